@@ -1,0 +1,67 @@
+#include "compiler/bracket_scanner.h"
+
+#include <cstring>
+
+#include "compiler/keyword_translator.h"
+
+namespace vorn {
+namespace {
+
+std::size_t Find(std::string_view text, char c, std::size_t from, std::size_t to) {
+  if (from >= to) return kNoPos;
+  const void* hit = std::memchr(text.data() + from, c, to - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+             : kNoPos;
+}
+
+}  // namespace
+
+bool FindBracketPair(std::string_view remainder, std::size_t& OpenPos,
+                     std::size_t& ClosePos) {
+  ClosePos = Find(remainder, CloseBracket, 0, remainder.size());
+  // Only the part before the close bracket matters for the pair; past it, the first
+  // open bracket is needed only when none stands before it.
+  OpenPos = Find(remainder, OpenBracket, 0,
+                 ClosePos == kNoPos ? remainder.size() : ClosePos);
+  if (OpenPos == kNoPos && ClosePos != kNoPos) {
+    OpenPos = Find(remainder, OpenBracket, ClosePos + 1, remainder.size());
+  }
+  if (OpenPos == kNoPos || ClosePos == kNoPos || ClosePos < OpenPos) return false;
+  const void* last = nullptr;
+  for (std::size_t pos = OpenPos + 1; pos < ClosePos;) {
+    const void* hit = std::memchr(remainder.data() + pos, OpenBracket, ClosePos - pos);
+    if (!hit) break;
+    last = hit;
+    pos = static_cast<std::size_t>(static_cast<const char*>(hit) - remainder.data()) + 1;
+  }
+  if (last) {
+    OpenPos = static_cast<std::size_t>(static_cast<const char*>(last) - remainder.data());
+  }
+  return true;
+}
+
+void TakeNextPiece(CompilerState& state, SourceText& remainder) {
+  if (remainder.empty()) return;
+  const std::string_view rest = remainder.rest();
+  std::size_t& OpenPos = state.OpenPos;
+  std::size_t& ClosePos = state.ClosePos;
+  if (FindBracketPair(rest, OpenPos, ClosePos)) {
+    const std::string_view token = rest.substr(OpenPos + 1, ClosePos - OpenPos - 1);
+    if (TranslateToken(state, token, state.TokenCode)) {
+      state.OutputLine.append(rest.data(), OpenPos);
+      state.OutputLine += state.TokenCode;
+    } else {
+      state.OutputLine.append(rest.data(), ClosePos + 1);
+    }
+    remainder.pos += ClosePos + 1;
+  } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {
+    // Close brackets before the first open bracket are plain text.
+    state.OutputLine.append(rest.data(), OpenPos);
+    remainder.pos += OpenPos;
+  } else {
+    state.OutputLine.append(rest.data(), rest.size());
+    remainder.pos = remainder.text.size();
+  }
+}
+
+}  // namespace vorn

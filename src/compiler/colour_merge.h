@@ -1,0 +1,23 @@
+// Joins two short colour sequences that touch (ESC[1m ESC[31m) into one (ESC[1;31m).
+#ifndef VORN_COMPILER_COLOUR_MERGE_H_
+#define VORN_COMPILER_COLOUR_MERGE_H_
+
+#include <cstddef>
+#include <string>
+
+namespace vorn {
+
+// Merges `line` in place from `resume` on, and moves `resume` to where the next call
+// must start once more text has been appended. Merging a growing line in stages this
+// way gives the same text as one merge of the whole line, at the cost of the new part.
+void MergeColourSequences(std::string& line, std::size_t& resume);
+
+// The same on a whole line, for callers that merge once.
+inline void MergeColourSequences(std::string& line) {
+  std::size_t resume = 0;
+  MergeColourSequences(line, resume);
+}
+
+}  // namespace vorn
+
+#endif  // VORN_COMPILER_COLOUR_MERGE_H_

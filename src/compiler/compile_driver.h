@@ -1,0 +1,68 @@
+// The compiler's conversion loop and the state its parts hand their work through.
+#ifndef VORN_COMPILER_COMPILE_DRIVER_H_
+#define VORN_COMPILER_COMPILE_DRIVER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "shell/console_out.h"
+#include "text/line_file.h"
+
+namespace vorn {
+
+constexpr std::size_t kCompilerProgressPeriod = 5;
+constexpr std::size_t kNoPos = std::string::npos;
+
+// A source line and how much of it is compiled: the scanner takes pieces off its front.
+struct SourceText {
+  std::string text;
+  std::size_t pos = 0;
+
+  bool empty() const { return pos >= text.size(); }
+  std::string_view rest() const { return std::string_view(text).substr(pos); }
+  void Clear() {
+    text.clear();
+    pos = 0;
+  }
+};
+
+// Include files by name; at most one is open at a time.
+class IncludeFiles {
+ public:
+  virtual ~IncludeFiles() = default;
+  // The reader of the named file, or nullptr when it cannot be opened. The empty name
+  // stands for standard input.
+  virtual TextReader* Open(const std::string& name) = 0;
+  // Closes the file that Open returned. Returns 0 or an error number.
+  virtual int Close() = 0;
+};
+
+struct CompilerState {
+  SourceText SourceRest;     // what is left of the current main-file line
+  SourceText IncludeLine;    // the include line being compiled
+  std::string OutputLine;    // the compiled text of the output line being built
+  std::string TokenCode;     // code text of the token last translated
+  std::string IncludeName;   // file name of the last INCLUDE directive
+  std::size_t OpenPos = kNoPos;   // bracket positions in the remainder (0-based)
+  std::size_t ClosePos = kNoPos;
+  bool IncludePending = false;
+  bool AnsiEnabled = false;
+  // OutputLine before this position is merged for good; merging resumes here.
+  std::size_t merge_resume = 0;
+
+  TextWriter* OutputFile = nullptr;
+  ConsoleOut* console = nullptr;
+  IncludeFiles* includes = nullptr;
+};
+
+// Compiles InputFile to its end into state.OutputFile, with the progress dots on the
+// console. Always true; failed I/O checks end the process.
+bool CompileFile(CompilerState& state, TextReader& InputFile);
+
+// Writes OutputLine as a line of the output file and empties it.
+void WriteOutputLine(CompilerState& state, IoSite site);
+
+}  // namespace vorn
+
+#endif  // VORN_COMPILER_COMPILE_DRIVER_H_

@@ -1,0 +1,48 @@
+// The console: the only part of the programs that knows terminals exist. Colours are
+// the 16 numbers of the PC text palette; on a terminal they become SGR sequences, and
+// when standard output is not a terminal no colour bytes are written at all.
+#ifndef VORN_SHELL_CONSOLE_H_
+#define VORN_SHELL_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "shell/io_check.h"
+#include "text/line_file.h"
+
+namespace vorn {
+
+// Decides once whether standard output is a terminal, and sets up restoring the
+// terminal on every exit, Ctrl-C included. Console writes to a closed pipe fail with
+// an error number instead of killing the process.
+void PrepareConsole();
+bool ConsoleIsTerminal();
+
+// Console text, written at once; a failure ends the run through the I/O check.
+void ConsoleWrite(std::string_view text, IoSite site = site::kConsoleWrite);
+// The platform's line end.
+void ConsoleLineEnd(IoSite site = site::kConsoleWrite);
+void SetForeground(int pc_colour);
+void SetBackground(int pc_colour);
+
+// The SGR sequence that shows a PC palette colour as foreground or background.
+std::string SgrForPcColour(int pc_colour, bool background);
+
+// One key without echo: a byte, or TextReader::kEndOfInput.
+int ReadKeyNoEcho();
+// One line with the terminal's own echo and editing; false when standard input had
+// no byte left.
+bool ReadConsoleLine(std::string* line);
+
+// Standard input as one text reader, shared by the keyboard and by includes that
+// read standard input, so that each reads on where the other stopped.
+TextReader& StandardInput();
+
+// Resets the colours and the terminal mode. Safe to call twice.
+void RestoreConsole();
+// For the I/O check's own message: no check, no colour.
+void ConsoleWriteUnchecked(std::string_view text);
+
+}  // namespace vorn
+
+#endif  // VORN_SHELL_CONSOLE_H_

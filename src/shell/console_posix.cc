@@ -1,0 +1,150 @@
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/console.h"
+#include "shell/console_out.h"
+#include "text/os_file.h"
+
+namespace vorn {
+namespace {
+
+bool output_is_terminal = false;
+bool input_is_terminal = false;
+volatile sig_atomic_t colours_changed = 0;
+volatile sig_atomic_t terminal_mode_changed = 0;
+struct termios saved_mode;
+
+constexpr char kResetColours[] = "\x1b[0m";
+
+// PC palette order (black, blue, green, cyan, red, magenta, brown, light grey) is not
+// the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Only async-signal-safe calls in these two: they also run in the Ctrl-C handler.
+void RestoreTerminalMode() {
+  if (terminal_mode_changed) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    terminal_mode_changed = 0;
+  }
+}
+
+void RestoreTerminal() {
+  RestoreTerminalMode();
+  if (colours_changed) {
+    colours_changed = 0;
+    ssize_t ignored = ::write(STDOUT_FILENO, kResetColours, sizeof kResetColours - 1);
+    (void)ignored;
+  }
+}
+
+void OnInterrupt(int signal_number) {
+  RestoreTerminal();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+int WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return kErrorShortWrite;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+void WriteColour(int pc_colour, bool background) {
+  if (!output_is_terminal) return;
+  const std::string sequence = SgrForPcColour(pc_colour, background);
+  colours_changed = 1;
+  IoCheck(WriteAll(sequence.data(), sequence.size()), site::kConsoleColour);
+}
+
+class SystemConsoleOut : public ConsoleOut {
+ public:
+  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
+  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
+};
+
+}  // namespace
+
+void PrepareConsole() {
+  output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
+  std::atexit(RestoreConsole);
+}
+
+bool ConsoleIsTerminal() { return output_is_terminal; }
+
+void ConsoleWrite(std::string_view text, IoSite site) {
+  IoCheck(WriteAll(text.data(), text.size()), site);
+}
+
+void ConsoleLineEnd(IoSite site) { ConsoleWrite("\n", site); }
+
+void SetForeground(int pc_colour) { WriteColour(pc_colour, false); }
+void SetBackground(int pc_colour) { WriteColour(pc_colour, true); }
+
+std::string SgrForPcColour(int pc_colour, bool background) {
+  const int ansi = kAnsiColourOfPc[pc_colour & 7];
+  const bool bright = (pc_colour & 8) != 0;
+  const int number = (background ? 40 : 30) + (bright ? 60 : 0) + ansi;
+  return "\x1b[" + std::to_string(number) + "m";
+}
+
+TextReader& StandardInput() {
+  static TextReader reader(StandardInputSource());
+  return reader;
+}
+
+int ReadKeyNoEcho() {
+  if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
+    struct termios mode = saved_mode;
+    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    terminal_mode_changed = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  }
+  int key = TextReader::kEndOfInput;
+  const int error = StandardInput().ReadByte(&key);
+  RestoreTerminalMode();
+  IoCheck(error, site::kKeyboardKey);
+  return key;
+}
+
+bool ReadConsoleLine(std::string* line) {
+  bool got_any = false;
+  IoCheck(StandardInput().ReadKeyboardLine(line, &got_any), site::kKeyboardLine);
+  return got_any;
+}
+
+void RestoreConsole() { RestoreTerminal(); }
+
+void ConsoleWriteUnchecked(std::string_view text) {
+  (void)WriteAll(text.data(), text.size());
+}
+
+ConsoleOut& SystemConsole() {
+  static SystemConsoleOut console;
+  return console;
+}
+
+}  // namespace vorn

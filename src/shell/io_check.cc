@@ -1,0 +1,20 @@
+#include "shell/io_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/console.h"
+
+namespace vorn {
+
+void FailIoCheck(int error_number, IoSite site) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.\r\n",
+                error_number, static_cast<unsigned>(site.segment),
+                static_cast<unsigned>(site.offset));
+  ConsoleWriteUnchecked(message);
+  RestoreConsole();
+  std::exit(error_number);
+}
+
+}  // namespace vorn

@@ -1,0 +1,190 @@
+#include "shell/shell.h"
+
+#include <cstdlib>
+
+#include "shell/console.h"
+#include "shell/io_check.h"
+
+namespace vorn {
+
+const char kVersion[] = "0.11Beta";
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kLightGrey = 7;
+constexpr int kLightBlue = 9;
+constexpr int kWhite = 15;
+
+bool IsCompiler(const ShellState& state) {
+  return state.program == Program::kCompiler;
+}
+
+void WriteLine(std::string_view text) {
+  ConsoleWrite(text);
+  ConsoleLineEnd();
+}
+
+// Reads keys until one of `accepted` comes; kEndOfInput when the keyboard has none.
+int AskForKey(std::string_view accepted, bool upper_case_first) {
+  for (;;) {
+    int key = ReadKeyNoEcho();
+    if (key == TextReader::kEndOfInput) return key;
+    if (upper_case_first && key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    if (accepted.find(static_cast<char>(key)) != std::string_view::npos) return key;
+  }
+}
+
+// A prompt answered by a keyboard line; false for an empty answer.
+bool AskName(std::string_view prompt, std::string& name) {
+  ConsoleWrite(prompt);
+  return ReadConsoleLine(&name) && !name.empty();
+}
+
+void Announce(const ShellState& state, const std::string& input_upper,
+              const std::string& output_upper) {
+  SetForeground(kLightBlue);
+  ConsoleWrite("  Compiling " + input_upper + " -> " + output_upper + " with");
+  WriteLine(state.AnsiEnabled ? " ANSI codes enabled." : "out ANSI codes enabled.");
+  SetForeground(kLightGrey);
+}
+
+}  // namespace
+
+std::string UpperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void ShowBanner(const ShellState& state) {
+  ConsoleLineEnd();
+  SetBackground(kBlack);
+  SetForeground(kWhite);
+  if (IsCompiler(state)) {
+    WriteLine(std::string("VORNCOM: Vornhost Embedded Code Compiler - version ") + kVersion);
+  } else {
+    WriteLine(std::string("VORNDEC: Vornhost Embedded Code Decompiler - version ") +
+              kVersion);
+  }
+  WriteLine("Display files for Vornhost bulletin boards, between source and compiled form.");
+  SetForeground(kLightGrey);
+  ConsoleLineEnd();
+}
+
+bool TakeFileNames(ShellState& state) {
+  const std::vector<std::string>& words = state.words;
+  if (IsCompiler(state)) {
+    state.AnsiEnabled = false;
+    state.OverwriteSilently = false;
+    if (words.size() < 2 || words.size() > 4) return false;
+  }
+  state.InputName = words[0];
+  state.OutputName = words[1];
+  if (IsCompiler(state)) {
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      if (words[i] == "/a" || words[i] == "/A") state.AnsiEnabled = true;
+      if (words[i] == "/o" || words[i] == "/O") state.OverwriteSilently = true;
+    }
+  }
+  return SetUpFiles(state, state.InputName, state.OutputName);
+}
+
+bool AskFileNames(ShellState& state, std::string& InputName, std::string& OutputName) {
+  WriteLine("Next time, use the syntax:");
+  if (IsCompiler(state)) {
+    state.AnsiEnabled = false;
+    WriteLine("  VORNCOM in_file out_file /a /o");
+  } else {
+    WriteLine("  VORNDEC in_file out_file");
+  }
+  WriteLine("    Where:  in_file  = name of the file to be processed");
+  WriteLine("            out_file = name of resulting file");
+  if (IsCompiler(state)) {
+    WriteLine("            /a       = ANSI codes to be included");
+    WriteLine("            /o       = overwrite existing output file without question");
+  }
+  ConsoleLineEnd();
+  if (!AskName("  Enter the name of the input file: ", InputName)) return false;
+  if (!AskName("  Enter the name of the output file: ", OutputName)) return false;
+  if (!SetUpFiles(state, InputName, OutputName)) return false;
+  if (IsCompiler(state)) {
+    ConsoleWrite("  Do you want ANSI codes in your output file (Y/N)? ");
+    const int key = AskForKey("NY", true);
+    if (key != TextReader::kEndOfInput) ConsoleWrite(std::string(1, static_cast<char>(key)));
+    ConsoleLineEnd();
+    state.AnsiEnabled = key == 'Y';
+  }
+  return true;
+}
+
+bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputName) {
+  const bool compiler = IsCompiler(state);
+  if (!compiler) {
+    SetForeground(kLightBlue);
+    WriteLine("Decompiling " + InputName + " -> " + OutputName + ".");
+    ConsoleLineEnd();
+    SetForeground(kLightGrey);
+  }
+  const std::string input_upper = UpperCased(InputName);
+  const std::string output_upper = UpperCased(OutputName);
+  // Two names of one file are refused like equal names: creating the output would
+  // empty the input before it is read.
+  if (input_upper == output_upper || SameFile(InputName, OutputName)) {
+    WriteLine("  Input and output file names must be different.");
+    if (compiler) {
+      RestoreConsole();
+      std::exit(0);
+    }
+    return false;
+  }
+  std::unique_ptr<ByteSource> input;
+  if (OpenFileForReading(InputName, &input) != 0) {
+    ConsoleLineEnd();
+    WriteLine("  Input file not found or incorrectly specified.");
+    return false;
+  }
+  state.InputFile.Open(std::move(input));
+  if (FileExists(OutputName) && !(compiler && state.OverwriteSilently)) {
+    ConsoleWrite(compiler ? "  Output file exists, overwrite it (y/n)? "
+                          : " Output file exists, overwrite it (y/n)? ");
+    const int key = AskForKey("NYny", false);
+    if (key != TextReader::kEndOfInput) ConsoleWrite(std::string(1, static_cast<char>(key)));
+    ConsoleLineEnd();
+    if (key != 'Y' && key != 'y') {
+      WriteLine("  Change the output file name.");
+      return false;
+    }
+  }
+  std::unique_ptr<ByteSink> output;
+  IoCheck(CreateFileForWriting(OutputName, &output, &state.output_identity),
+          site::kCreateOutput);
+  state.OutputFile.Open(std::move(output));
+  if (compiler) Announce(state, input_upper, output_upper);
+  return true;
+}
+
+void CloseFiles(ShellState& state) {
+  IoCheck(state.InputFile.Close(), site::kCloseInput);
+  IoCheck(state.OutputFile.Close(), site::kCloseOutput);
+}
+
+int RunShell(Program program, std::vector<std::string> words,
+             const ConversionLoop& conversion) {
+  ShellState state;
+  state.program = program;
+  state.words = std::move(words);
+  PrepareConsole();
+  ShowBanner(state);
+  const std::size_t count = state.words.size();
+  const bool prompt_mode = program == Program::kCompiler ? count == 0 : count != 2;
+  state.RunOk = prompt_mode ? AskFileNames(state, state.InputName, state.OutputName)
+                            : TakeFileNames(state);
+  if (state.RunOk) state.RunOk = conversion(state);
+  if (state.RunOk) CloseFiles(state);
+  RestoreConsole();
+  return 0;
+}
+
+}  // namespace vorn

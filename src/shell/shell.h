@@ -1,0 +1,50 @@
+// The shell that both programs run around their conversion loop: banner, file names
+// from the command line or the keyboard, the checks on the file pair, the overwrite
+// and ANSI questions, and closing the files.
+#ifndef VORN_SHELL_SHELL_H_
+#define VORN_SHELL_SHELL_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "text/line_file.h"
+#include "text/os_file.h"
+
+namespace vorn {
+
+enum class Program { kCompiler, kDecompiler };
+
+struct ShellState {
+  Program program = Program::kDecompiler;
+  std::vector<std::string> words;  // the command line, without the program's name
+  bool RunOk = false;
+  std::string InputName;  // as typed; files are opened under these names
+  std::string OutputName;
+  TextReader InputFile;
+  TextWriter OutputFile;
+  FileIdentity output_identity;
+  bool AnsiEnabled = false;
+  bool OverwriteSilently = false;
+};
+
+using ConversionLoop = std::function<bool(ShellState&)>;
+
+// The whole run of a program; returns its exit status (failed I/O checks exit).
+int RunShell(Program program, std::vector<std::string> words,
+             const ConversionLoop& conversion);
+
+void ShowBanner(const ShellState& state);
+bool TakeFileNames(ShellState& state);
+bool AskFileNames(ShellState& state, std::string& InputName, std::string& OutputName);
+bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputName);
+void CloseFiles(ShellState& state);
+
+// Letters a to z become A to Z; every other byte stays.
+std::string UpperCased(std::string text);
+
+extern const char kVersion[];
+
+}  // namespace vorn
+
+#endif  // VORN_SHELL_SHELL_H_

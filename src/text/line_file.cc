@@ -1,0 +1,155 @@
+#include "text/line_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorn {
+
+void TextReader::Open(std::unique_ptr<ByteSource> source) {
+  source_ = std::move(source);
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  pos_ = end_ = 0;
+  source_done_ = false;
+  pending_lf_ = false;
+}
+
+int TextReader::Close() {
+  if (!source_) return kErrorNotOpen;
+  const int error = source_->Close();
+  source_.reset();
+  return error;
+}
+
+int TextReader::Fill() {
+  if (pos_ < end_ || source_done_) return 0;
+  pos_ = end_ = 0;
+  std::size_t count = 0;
+  const int error = source_->Read(buffer_.get(), kBufferSize, &count);
+  if (error != 0) return error;
+  if (count == 0) source_done_ = true;
+  end_ = count;
+  return 0;
+}
+
+int TextReader::SkipPendingLf() {
+  if (!pending_lf_) return 0;
+  if (const int error = Fill()) return error;
+  pending_lf_ = false;
+  if (pos_ < end_ && buffer_[pos_] == kLf) ++pos_;
+  return 0;
+}
+
+int TextReader::AtEnd(bool* at_end) {
+  if (!source_) return kErrorNotOpenForReading;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  *at_end = pos_ == end_ || buffer_[pos_] == kCtrlZ;
+  return 0;
+}
+
+int TextReader::ReadLine(std::string* line) {
+  if (!source_) return kErrorNotOpenForReading;
+  line->clear();
+  if (const int error = SkipPendingLf()) return error;
+  for (;;) {
+    if (const int error = Fill()) return error;
+    if (pos_ == end_) return 0;
+    const char* start = buffer_.get() + pos_;
+    const std::size_t available = end_ - pos_;
+    const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
+    const std::size_t span = cr ? static_cast<std::size_t>(cr - start) : available;
+    const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, span));
+    if (ctrl_z) {
+      line->append(start, static_cast<std::size_t>(ctrl_z - start));
+      pos_ += static_cast<std::size_t>(ctrl_z - start);
+      return 0;
+    }
+    line->append(start, span);
+    pos_ += span;
+    if (cr) {
+      ++pos_;
+      pending_lf_ = true;
+      return 0;
+    }
+  }
+}
+
+int TextReader::ReadByte(int* byte) {
+  if (!source_) return kErrorNotOpenForReading;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  if (pos_ == end_) {
+    *byte = kEndOfInput;
+    return 0;
+  }
+  *byte = static_cast<unsigned char>(buffer_[pos_++]);
+  return 0;
+}
+
+int TextReader::ReadKeyboardLine(std::string* line, bool* got_any) {
+  if (!source_) return kErrorNotOpenForReading;
+  line->clear();
+  *got_any = false;
+  if (const int error = SkipPendingLf()) return error;
+  for (;;) {
+    if (const int error = Fill()) return error;
+    if (pos_ == end_) return 0;
+    *got_any = true;
+    const char byte = buffer_[pos_++];
+    if (byte == kLf) return 0;
+    if (byte == kCr) {
+      pending_lf_ = true;
+      return 0;
+    }
+    line->push_back(byte);
+  }
+}
+
+void TextWriter::Open(std::unique_ptr<ByteSink> sink) {
+  sink_ = std::move(sink);
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  used_ = 0;
+}
+
+int TextWriter::Append(const char* data, std::size_t size) {
+  if (used_ + size > kBufferSize) {
+    if (const int error = Flush()) return error;
+    if (size >= kBufferSize) return sink_->Write(data, size);
+  }
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+  return 0;
+}
+
+int TextWriter::WriteLine(std::string_view line) {
+  if (!sink_) return kErrorNotOpenForWriting;
+  static constexpr char kLineEnd[] = {kCr, kLf};
+  if (const int error = Append(line.data(), line.size())) return error;
+  return Append(kLineEnd, sizeof kLineEnd);
+}
+
+int TextWriter::Flush() {
+  if (!sink_) return kErrorNotOpenForWriting;
+  if (used_ == 0) return 0;
+  const std::size_t size = used_;
+  used_ = 0;
+  return sink_->Write(buffer_.get(), size);
+}
+
+int TextWriter::Close() {
+  if (!sink_) return kErrorNotOpen;
+  const int flush_error = Flush();
+  const int close_error = sink_->Close();
+  sink_.reset();
+  return flush_error != 0 ? flush_error : close_error;
+}
+
+int MemorySource::Read(char* buffer, std::size_t capacity, std::size_t* count) {
+  const std::size_t size = std::min({capacity, chunk_, data_.size() - pos_});
+  std::memcpy(buffer, data_.data() + pos_, size);
+  pos_ += size;
+  *count = size;
+  return 0;
+}
+
+}  // namespace vorn

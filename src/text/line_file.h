@@ -1,0 +1,135 @@
+// Text files as the display-file formats define them: a line ends at CR (with an LF
+// right after it), Ctrl-Z ends the file, a bare LF is an ordinary byte, and every line
+// written ends in CR LF. Nothing here prints or exits: failures come back as error
+// numbers for the caller's I/O check.
+#ifndef VORN_TEXT_LINE_FILE_H_
+#define VORN_TEXT_LINE_FILE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// Error numbers of our own, beside the operating system's.
+constexpr int kErrorShortWrite = 101;
+constexpr int kErrorNotOpen = 103;
+constexpr int kErrorNotOpenForReading = 104;
+constexpr int kErrorNotOpenForWriting = 105;
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kCtrlZ = 26;
+
+// Where a reader takes its bytes from: a file, standard input, or memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `capacity` bytes; *count 0 means the end. Returns 0 or an error number.
+  virtual int Read(char* buffer, std::size_t capacity, std::size_t* count) = 0;
+  // Releases the source. Returns 0 or an error number.
+  virtual int Close() { return 0; }
+};
+
+// Where a writer puts its bytes.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Stores all `size` bytes, or returns an error number.
+  virtual int Write(const char* data, std::size_t size) = 0;
+  virtual int Close() { return 0; }
+};
+
+// Reads a source line by line. All calls return 0 or an error number.
+class TextReader {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  TextReader() = default;
+  explicit TextReader(std::unique_ptr<ByteSource> source) { Open(std::move(source)); }
+
+  void Open(std::unique_ptr<ByteSource> source);
+  bool IsOpen() const { return source_ != nullptr; }
+  // Closes the source; reading afterwards fails with kErrorNotOpenForReading.
+  int Close();
+
+  // *at_end: no byte is left, or the next byte is Ctrl-Z.
+  int AtEnd(bool* at_end);
+  // Replaces *line by the bytes up to the next CR or Ctrl-Z, whole, however long, and
+  // consumes the line end (CR, and an LF right after it). A Ctrl-Z is not consumed.
+  int ReadLine(std::string* line);
+  // One byte, or kEndOfInput. Keyboard use: a CR seen by ReadLine still swallows
+  // the LF after it.
+  static constexpr int kEndOfInput = -1;
+  int ReadByte(int* byte);
+  // A keyboard line: the bytes up to LF, CR or CR LF, the line end consumed.
+  // *got_any is false when no byte at all was left.
+  int ReadKeyboardLine(std::string* line, bool* got_any);
+
+ private:
+  // Makes at least one byte available unless the source is at its end.
+  int Fill();
+  // An LF that completes an earlier CR is skipped lazily, so that a line read from a
+  // keyboard or pipe never waits for the byte after its CR.
+  int SkipPendingLf();
+
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool source_done_ = false;
+  bool pending_lf_ = false;
+};
+
+// Writes lines with CR LF through a buffer. All calls return 0 or an error number.
+class TextWriter {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  TextWriter() = default;
+  explicit TextWriter(std::unique_ptr<ByteSink> sink) { Open(std::move(sink)); }
+
+  void Open(std::unique_ptr<ByteSink> sink);
+  bool IsOpen() const { return sink_ != nullptr; }
+  int WriteLine(std::string_view line);
+  int Flush();
+  // Writes out what is buffered, then closes the sink; the first error wins.
+  int Close();
+
+ private:
+  int Append(const char* data, std::size_t size);
+
+  std::unique_ptr<ByteSink> sink_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+// In-memory source and sink, for tests and fuzzing.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string data, std::size_t chunk = TextReader::kBufferSize)
+      : data_(std::move(data)), chunk_(chunk) {}
+  int Read(char* buffer, std::size_t capacity, std::size_t* count) override;
+
+ private:
+  std::string data_;
+  std::size_t chunk_;
+  std::size_t pos_ = 0;
+};
+
+class StringSink : public ByteSink {
+ public:
+  explicit StringSink(std::string* out) : out_(out) {}
+  int Write(const char* data, std::size_t size) override {
+    out_->append(data, size);
+    return 0;
+  }
+
+ private:
+  std::string* out_;
+};
+
+}  // namespace vorn
+
+#endif  // VORN_TEXT_LINE_FILE_H_

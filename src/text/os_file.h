@@ -1,0 +1,43 @@
+// The operating system's files, behind the text layer's sources and sinks. Every call
+// reports the system's own error number; nothing here prints or exits.
+#ifndef VORN_TEXT_OS_FILE_H_
+#define VORN_TEXT_OS_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "text/line_file.h"
+
+namespace vorn {
+
+// Identifies a file independently of the name it was reached by.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && index == other.index;
+  }
+};
+
+// Opens an existing file for reading, under the name exactly as given. A directory, or
+// a name holding a NUL byte, is no file that can be opened.
+int OpenFileForReading(const std::string& name, std::unique_ptr<ByteSource>* source,
+                       FileIdentity* identity = nullptr);
+
+// Creates the file, or empties an existing one, for writing.
+int CreateFileForWriting(const std::string& name, std::unique_ptr<ByteSink>* sink,
+                         FileIdentity* identity = nullptr);
+
+// Whether a file of that name can be opened for reading (the overwrite question's test).
+bool FileExists(const std::string& name);
+
+// Whether the two names reach one and the same existing file, links followed.
+bool SameFile(const std::string& first, const std::string& second);
+
+// The process's standard input, read as a byte source. Close does not close it.
+std::unique_ptr<ByteSource> StandardInputSource();
+
+}  // namespace vorn
+
+#endif  // VORN_TEXT_OS_FILE_H_

@@ -1,0 +1,136 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text/os_file.h"
+
+namespace vorn {
+namespace {
+
+bool HoldsNul(const std::string& name) {
+  return name.find('\0') != std::string::npos;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
+class FdSource : public ByteSource {
+ public:
+  FdSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FdSource() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  int Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, capacity);
+      if (got >= 0) {
+        *count = static_cast<std::size_t>(got);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+  int Close() override {
+    if (!owned_ || fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  ~FdSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t put = ::write(fd_, data, size);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (put == 0) return kErrorShortWrite;
+      data += put;
+      size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+  }
+  int Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int OpenFileForReading(const std::string& name, std::unique_ptr<ByteSource>* source,
+                       FileIdentity* identity) {
+  if (HoldsNul(name)) return ENOENT;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  if (identity) *identity = IdentityOf(info);
+  source->reset(new FdSource(fd, true));
+  return 0;
+}
+
+int CreateFileForWriting(const std::string& name, std::unique_ptr<ByteSink>* sink,
+                         FileIdentity* identity) {
+  if (HoldsNul(name)) return ENOENT;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  if (identity) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0) *identity = IdentityOf(info);
+  }
+  sink->reset(new FdSink(fd));
+  return 0;
+}
+
+bool FileExists(const std::string& name) {
+  if (HoldsNul(name)) return false;
+  // Non-blocking, so that testing a FIFO without a writer cannot hang.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool is_file = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  ::close(fd);
+  return is_file;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  if (HoldsNul(first) || HoldsNul(second)) return false;
+  struct stat first_info, second_info;
+  if (::stat(first.c_str(), &first_info) != 0) return false;
+  if (::stat(second.c_str(), &second_info) != 0) return false;
+  return IdentityOf(first_info) == IdentityOf(second_info);
+}
+
+std::unique_ptr<ByteSource> StandardInputSource() {
+  return std::unique_ptr<ByteSource>(new FdSource(STDIN_FILENO, false));
+}
+
+}  // namespace vorn
