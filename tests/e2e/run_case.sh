@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case on the built programs and compares what it did.
+#
+#   run_case.sh [--update] BIN_DIR CASE_DIR
+#
+# A case folder holds:
+#   args              first line: vorndec or vorncom; each further line is one word
+#                     of the command line (an empty line is an empty word)
+#   stdin             optional: what is typed (standard input; /dev/null without it)
+#   files/            optional: copied into a fresh scratch folder, the working folder
+#   setup.sh          optional: run in the scratch folder before the program
+#   expected.console  the console output, byte for byte
+#   expected.status   the exit status
+#   expected/         optional: each file must equal the scratch folder's file of that name
+#   absent            optional: names, one a line, that must not exist afterwards
+# --update rewrites expected.console, expected.status and the files in expected/.
+set -u
+update=0
+if [ "${1:-}" = "--update" ]; then update=1; shift; fi
+bin_dir=$(cd "$1" && pwd)
+case_dir=$(cd "$2" && pwd)
+name=$(basename "$case_dir")
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+work="$scratch/work"
+mkdir "$work"
+if [ -d "$case_dir/files" ]; then cp -a "$case_dir/files/." "$work/"; fi
+if [ -f "$case_dir/setup.sh" ]; then (cd "$work" && bash "$case_dir/setup.sh") || {
+  echo "$name: setup.sh failed"; exit 1; }
+fi
+
+mapfile -t lines < "$case_dir/args"
+program="${lines[0]}"
+words=("${lines[@]:1}")
+stdin_file=/dev/null
+[ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
+
+(cd "$work" && "$bin_dir/$program" "${words[@]}" < "$stdin_file" > "$scratch/console")
+status=$?
+
+if [ $update = 1 ]; then
+  cp "$scratch/console" "$case_dir/expected.console"
+  echo "$status" > "$case_dir/expected.status"
+  if [ -d "$case_dir/expected" ]; then
+    for f in "$case_dir/expected"/*; do cp "$work/$(basename "$f")" "$f"; done
+  fi
+  echo "$name: updated"
+  exit 0
+fi
+
+failed=0
+if ! cmp -s "$scratch/console" "$case_dir/expected.console"; then
+  echo "$name: console output differs (expected, then actual):"
+  diff <(od -c "$case_dir/expected.console") <(od -c "$scratch/console") | head -40
+  failed=1
+fi
+expected_status=$(cat "$case_dir/expected.status")
+if [ "$status" != "$expected_status" ]; then
+  echo "$name: exit status $status, expected $expected_status"
+  failed=1
+fi
+if [ -d "$case_dir/expected" ]; then
+  for f in "$case_dir/expected"/*; do
+    base=$(basename "$f")
+    if ! cmp -s "$f" "$work/$base"; then
+      echo "$name: file $base differs from expected/$base"
+      failed=1
+    fi
+  done
+fi
+if [ -f "$case_dir/absent" ]; then
+  while IFS= read -r base; do
+    [ -z "$base" ] && continue
+    if [ -e "$work/$base" ] || [ -L "$work/$base" ]; then
+      echo "$name: $base exists but should not"
+      failed=1
+    fi
+  done < "$case_dir/absent"
+fi
+[ $failed = 0 ] && echo "$name: ok"
+exit $failed

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and end-to-end tests, the terminal
+# test, the corpus runs. Installs what the tests need when it is missing.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+. tools/lib.sh
+
+need_build_packages
+need_packages tmux
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
+cmake --build build -j "$(jobs)"
+ctest --test-dir build --output-on-failure -j "$(jobs)"
+
+echo "All test steps passed."
