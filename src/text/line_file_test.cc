@@ -1,0 +1,229 @@
+#include "text/line_file.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace vorn {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Every line a reader delivers until it reports the end, reading `data` in chunks.
+Lines ReadAllLines(const std::string& data, std::size_t chunk) {
+  TextReader reader(std::make_unique<MemorySource>(data, chunk));
+  Lines lines;
+  for (;;) {
+    bool at_end = false;
+    EXPECT_EQ(0, reader.AtEnd(&at_end));
+    if (at_end) break;
+    std::string line;
+    EXPECT_EQ(0, reader.ReadLine(&line));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Chunk sizes that put a buffer boundary at every position of short inputs.
+constexpr std::size_t kChunks[] = {1, 2, 3, 5, TextReader::kBufferSize};
+
+TEST(TextReader, LineEndsAndFileEnd) {
+  const struct {
+    std::string data;
+    Lines lines;
+  } kCases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\r\n", {"a", ""}},
+      // A bare LF is an ordinary byte.
+      {"a\nb\r\n", {"a\nb"}},
+      {"\n", {"\n"}},
+      {"a\r\n\n", {"a", "\n"}},
+      {"a\n\rb", {"a\n", "b"}},
+      // The last line needs no line end.
+      {"ab", {"ab"}},
+      {"a\r\nb", {"a", "b"}},
+      // Ctrl-Z ends the file; nothing after it is read.
+      {"\x1a", {}},
+      {"\x1a" "a\r\n", {}},
+      {"a\x1a" "b\r\nc\r\n", {"a"}},
+      {"a\r\n\x1a" "b", {"a"}},
+      {"a\r\n\x1a\n", {"a"}},
+      {"a\r\x1a\n", {"a"}},
+      // An LF right after a Ctrl-Z is not taken for the end of a line before it.
+      {"a\x1a\nb", {"a"}},
+      // Every other byte value is text.
+      {std::string("\0\x01\x7f\xff", 4) + "\r\n", {std::string("\0\x01\x7f\xff", 4)}},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : kChunks) {
+      SCOPED_TRACE(testing::PrintToString(c.data) + " in chunks of " +
+                   std::to_string(chunk));
+      EXPECT_EQ(c.lines, ReadAllLines(c.data, chunk));
+    }
+  }
+}
+
+TEST(TextReader, LineFarLongerThanTheBufferIsReadWhole) {
+  const std::string long_line(3 * TextReader::kBufferSize + 17, 'x');
+  const Lines lines = ReadAllLines(long_line + "\r\nend\r\n", TextReader::kBufferSize);
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ(long_line, lines[0]);
+  EXPECT_EQ("end", lines[1]);
+}
+
+TEST(TextReader, CrLfSplitByTheBufferEndIsOneLineEnd) {
+  // The CR is the last byte of the first buffer load, the LF the first of the next.
+  const std::string first(TextReader::kBufferSize - 1, 'x');
+  const Lines lines = ReadAllLines(first + "\r\nnext", TextReader::kBufferSize);
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ(first, lines[0]);
+  EXPECT_EQ("next", lines[1]);
+}
+
+TEST(TextReader, CtrlZStaysTheEnd) {
+  TextReader reader(std::make_unique<MemorySource>("a\x1a" "b", 1));
+  std::string line;
+  ASSERT_EQ(0, reader.ReadLine(&line));
+  EXPECT_EQ("a", line);
+  for (int i = 0; i < 2; ++i) {
+    bool at_end = false;
+    ASSERT_EQ(0, reader.AtEnd(&at_end));
+    EXPECT_TRUE(at_end);
+  }
+}
+
+TEST(TextReader, ClosedOrUnopenedReaderFails) {
+  TextReader unopened;
+  std::string line;
+  bool at_end = false;
+  EXPECT_EQ(kErrorNotOpenForReading, unopened.ReadLine(&line));
+  EXPECT_EQ(kErrorNotOpenForReading, unopened.AtEnd(&at_end));
+  EXPECT_EQ(kErrorNotOpen, unopened.Close());
+
+  TextReader reader(std::make_unique<MemorySource>("a\r\n"));
+  EXPECT_EQ(0, reader.Close());
+  EXPECT_EQ(kErrorNotOpenForReading, reader.ReadLine(&line));
+  EXPECT_EQ(kErrorNotOpen, reader.Close());
+}
+
+struct KeyboardLine {
+  std::string text;
+  bool got_any;
+  bool operator==(const KeyboardLine& other) const {
+    return text == other.text && got_any == other.got_any;
+  }
+};
+
+void PrintTo(const KeyboardLine& line, std::ostream* out) {
+  *out << testing::PrintToString(line.text) << (line.got_any ? "" : " (nothing left)");
+}
+
+// Keyboard lines read until one reports that nothing was left, and that one too.
+std::vector<KeyboardLine> ReadKeyboardLines(const std::string& data, std::size_t chunk) {
+  TextReader reader(std::make_unique<MemorySource>(data, chunk));
+  std::vector<KeyboardLine> lines;
+  for (;;) {
+    KeyboardLine line{"", false};
+    EXPECT_EQ(0, reader.ReadKeyboardLine(&line.text, &line.got_any));
+    lines.push_back(line);
+    if (!line.got_any || lines.size() > 10) break;
+  }
+  return lines;
+}
+
+TEST(TextReader, KeyboardLines) {
+  const KeyboardLine kNothing{"", false};
+  const struct {
+    std::string data;
+    std::vector<KeyboardLine> lines;
+  } kCases[] = {
+      {"", {kNothing}},
+      {"a\nb\rc\r\nd", {{"a", true}, {"b", true}, {"c", true}, {"d", true}, kNothing}},
+      {"\n", {{"", true}, kNothing}},
+      {"\r\n\r\n", {{"", true}, {"", true}, kNothing}},
+      {"\n\r", {{"", true}, {"", true}, kNothing}},
+      {"in file.ans\r\n", {{"in file.ans", true}, kNothing}},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : kChunks) {
+      SCOPED_TRACE(testing::PrintToString(c.data) + " in chunks of " +
+                   std::to_string(chunk));
+      EXPECT_EQ(c.lines, ReadKeyboardLines(c.data, chunk));
+    }
+  }
+}
+
+TEST(TextReader, KeysAndLinesShareOneStream) {
+  // A dialogue: a name ended by CR LF, a key, then text lines read as a file.
+  TextReader reader(std::make_unique<MemorySource>("name\r\nyq\r\nrest\r\n", 1));
+  std::string line;
+  bool got_any = false;
+  ASSERT_EQ(0, reader.ReadKeyboardLine(&line, &got_any));
+  EXPECT_EQ("name", line);
+  int key = 0;
+  ASSERT_EQ(0, reader.ReadByte(&key));
+  EXPECT_EQ('y', key);  // the LF of the CR LF is not taken for a key
+  ASSERT_EQ(0, reader.ReadByte(&key));
+  EXPECT_EQ('q', key);
+  ASSERT_EQ(0, reader.ReadByte(&key));
+  EXPECT_EQ('\r', key);
+  ASSERT_EQ(0, reader.ReadByte(&key));
+  EXPECT_EQ('\n', key);
+  ASSERT_EQ(0, reader.ReadLine(&line));
+  EXPECT_EQ("rest", line);
+  ASSERT_EQ(0, reader.ReadByte(&key));
+  EXPECT_EQ(TextReader::kEndOfInput, key);
+}
+
+std::string WrittenBy(const Lines& lines) {
+  std::string out;
+  TextWriter writer(std::make_unique<StringSink>(&out));
+  for (const std::string& line : lines) EXPECT_EQ(0, writer.WriteLine(line));
+  EXPECT_EQ(0, writer.Close());
+  return out;
+}
+
+TEST(TextWriter, EveryLineEndsInCrLf) {
+  EXPECT_EQ("", WrittenBy({}));
+  EXPECT_EQ("\r\n", WrittenBy({""}));
+  EXPECT_EQ("a\r\n\r\nb\r\n", WrittenBy({"a", "", "b"}));
+  // Bytes inside a line are written as they are, a bare LF included.
+  EXPECT_EQ(std::string("a\nb\0\xff\r\n", 7), WrittenBy({std::string("a\nb\0\xff", 5)}));
+}
+
+TEST(TextWriter, LinesPastTheBufferAreWrittenWholeAndInOrder) {
+  const std::string long_line(2 * TextWriter::kBufferSize + 3, 'y');
+  Lines lines;
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    lines.push_back("ab");
+    expected += "ab\r\n";
+  }
+  lines.push_back(long_line);
+  expected += long_line + "\r\n";
+  lines.push_back("z");
+  expected += "z\r\n";
+  EXPECT_EQ(expected, WrittenBy(lines));
+}
+
+TEST(TextWriter, ClosedOrUnopenedWriterFails) {
+  TextWriter unopened;
+  EXPECT_EQ(kErrorNotOpenForWriting, unopened.WriteLine("a"));
+  EXPECT_EQ(kErrorNotOpen, unopened.Close());
+
+  std::string out;
+  TextWriter writer(std::make_unique<StringSink>(&out));
+  ASSERT_EQ(0, writer.WriteLine("a"));
+  ASSERT_EQ(0, writer.Close());
+  EXPECT_EQ("a\r\n", out);
+  EXPECT_EQ(kErrorNotOpenForWriting, writer.WriteLine("b"));
+  EXPECT_EQ(kErrorNotOpen, writer.Close());
+}
+
+}  // namespace
+}  // namespace vorn
