@@ -1,0 +1,134 @@
+#include "compiler/bracket_scanner.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace vorn {
+namespace {
+
+#define ESC "\x1b"
+#define RED ESC "[31m"
+
+// One call of TakeNextPiece: what it appended to OutputLine, and what it left.
+using Piece = std::pair<std::string, std::string>;
+
+// Calls TakeNextPiece until the line is used up and records every call.
+std::vector<Piece> Pieces(const std::string& line, bool ansi = true,
+                          bool include_pending = false) {
+  CompilerState state;
+  state.AnsiEnabled = ansi;
+  state.IncludePending = include_pending;
+  SourceText remainder;
+  remainder.text = line;
+  std::vector<Piece> pieces;
+  do {
+    const std::size_t before = state.OutputLine.size();
+    TakeNextPiece(state, remainder);
+    pieces.emplace_back(state.OutputLine.substr(before), std::string(remainder.rest()));
+  } while (!remainder.empty() && pieces.size() < 100);
+  return pieces;
+}
+
+TEST(TakeNextPiece, TakesOnePieceAtATime) {
+  const struct {
+    const char* line;
+    std::vector<Piece> pieces;
+  } kCases[] = {
+      {"a[RED]b", {{"a" RED, "b"}, {"b", ""}}},
+      // The pair is the first close bracket and the last open bracket before it.
+      {"a[b[RED]c", {{"a[b" RED, "c"}, {"c", ""}}},
+      {"[[RED]]", {{"[" RED, "]"}, {"]", ""}}},
+      // Close brackets in front of the first open bracket are plain text.
+      {"x]y[RED]", {{"x]y", "[RED]"}, {RED, ""}}},
+      {"a]b[c", {{"a]b", "[c"}, {"[c", ""}}},
+      {"ab[cd", {{"ab[cd", ""}}},
+      {"]]", {{"]]", ""}}},
+      {"no brackets at all", {{"no brackets at all", ""}}},
+      // Tokens that name no keyword are copied as written.
+      {"[HELLO]", {{"[HELLO]", ""}}},
+      {"x[]y", {{"x[]", "y"}, {"y", ""}}},
+      {"[RED X]!", {{"[RED X]", "!"}, {"!", ""}}},
+      {"[PAUSE][USERNAME]", {{"\x01", "[USERNAME]"}, {"\x06" "A", ""}}},
+      // An empty remainder: the one call appends nothing.
+      {"", {{"", ""}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.pieces, Pieces(c.line));
+  }
+}
+
+TEST(TakeNextPiece, ScreenKeywordsVanishWithoutAnsi) {
+  EXPECT_EQ((std::vector<Piece>{{"a", "b"}, {"b", ""}}), Pieces("a[RED]b", false));
+  EXPECT_EQ((std::vector<Piece>{{"\x01", ""}}), Pieces("[PAUSE]", false));
+  EXPECT_EQ((std::vector<Piece>{{"[HELLO]", ""}}), Pieces("[HELLO]", false));
+}
+
+TEST(TakeNextPiece, UnknownTokensVanishWhileAnIncludeIsPending) {
+  const struct {
+    const char* line;
+    std::vector<Piece> pieces;
+  } kCases[] = {
+      {"x[HELLO]y", {{"x", "y"}, {"y", ""}}},
+      {"[]", {{"", ""}}},
+      {"[RED X]", {{"", ""}}},
+      {"a[RED]", {{"a" RED, ""}}},
+      {"[PAUSE]", {{"\x01", ""}}},
+      // Unpaired brackets stay plain text.
+      {"a]b[c", {{"a]b", "[c"}, {"[c", ""}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.pieces, Pieces(c.line, true, true));
+  }
+}
+
+TEST(TakeNextPiece, LongLinesAreKeptWhole) {
+  const std::string text(300, 'x');
+  const std::vector<Piece> pieces = Pieces(text + "[GOTOXY(10,20)]" + text);
+  ASSERT_EQ(2u, pieces.size());
+  EXPECT_EQ(text + ESC "[10;20H", pieces[0].first);
+  EXPECT_EQ(text, pieces[1].first);
+}
+
+TEST(TakeNextPiece, StopsAfterAnIncludeDirective) {
+  CompilerState state;
+  SourceText remainder;
+  remainder.text = "A[INCLUDE f]B[INCLUDE g]";
+  TakeNextPiece(state, remainder);
+  EXPECT_EQ("A", state.OutputLine);
+  EXPECT_EQ("B[INCLUDE g]", remainder.rest());
+  EXPECT_TRUE(state.IncludePending);
+  EXPECT_EQ("f", state.IncludeName);
+}
+
+TEST(FindBracketPair, SetsBothPositions) {
+  const struct {
+    const char* remainder;
+    bool pair;
+    std::size_t open, close;
+  } kCases[] = {
+      {"a[RED]b", true, 1, 5},
+      {"a[b[RED]c", true, 3, 7},
+      {"[[[x]", true, 2, 4},
+      {"x]y[RED]", false, 3, 1},
+      {"a]b[c", false, 3, 1},
+      {"ab[cd", false, 2, kNoPos},
+      {"]]", false, kNoPos, 0},
+      {"plain", false, kNoPos, kNoPos},
+      {"[]", true, 0, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.remainder);
+    std::size_t open = 42, close = 42;
+    EXPECT_EQ(c.pair, FindBracketPair(c.remainder, open, close));
+    EXPECT_EQ(c.open, open);
+    EXPECT_EQ(c.close, close);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

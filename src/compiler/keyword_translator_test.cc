@@ -1,0 +1,187 @@
+#include "compiler/keyword_translator.h"
+
+#include <iterator>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace vorn {
+namespace {
+
+#define ESC "\x1b"
+
+TEST(SplitKeyword, SplitsNameAndArguments) {
+  const struct {
+    const char* token;
+    const char* name;
+    const char* first;
+    const char* second;
+    const char* left;  // the token without its argument list
+  } kCases[] = {
+      {"GOTOXY(10,5)", "GOTOXY", "10", "5", "GOTOXY"},
+      {"gotoxy(5, 10)", "GOTOXY", "5", "10", "gotoxy"},
+      {"GOTOXY(5 ,10)", "GOTOXY", "5", "10", "GOTOXY"},
+      {"up(1234)", "UP", "123", "", "up"},
+      {"RED(5)", "RED", "5", "", "RED"},
+      {"UP(5)X", "UPX", "5", "", "UPX"},
+      {"PAUSE now please", "PAUSE", "", "", "PAUSE now please"},
+      {"RED X", "RED X", "", "", "RED X"},
+      {"USERNAMES", "", "", "", "USERNAMES"},
+      // Non-digits in the list are dropped, each argument keeps three digits.
+      {"GoToXy(1a2,3b4)", "GOTOXY", "12", "34", "GoToXy"},
+      {"GOTOXY(12345,67890)", "GOTOXY", "123", "678", "GOTOXY"},
+      // A list without ")" after its "(" ends with the token, as long as the token
+      // holds a ")" somewhere.
+      {")UP(7", ")UP", "7", "", ")UP"},
+      {"GOTOXY(5,10", "", "", "", "GOTOXY(5,10"},
+      {"LEFT()", "LEFT", "", "", "LEFT"},
+      {"INCLUDE A(1).TXT", "INCLUDE", "1", "", "INCLUDE A.TXT"},
+      // Up to 8 characters the whole token is the name, spaces included.
+      {" RED", " RED", "", "", " RED"},
+      {"12345678", "12345678", "", "", "12345678"},
+      {" PAUSE now", "", "", "", " PAUSE now"},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.token);
+    std::string token = c.token;
+    std::string first = "x", second = "y";
+    EXPECT_EQ(c.name, SplitKeyword(token, &first, &second));
+    EXPECT_EQ(c.first, first);
+    EXPECT_EQ(c.second, second);
+    EXPECT_EQ(c.left, token);
+  }
+}
+
+struct TranslateCase {
+  const char* token;
+  bool accepted;
+  const char* code;
+};
+
+void ExpectTranslations(const TranslateCase* cases, std::size_t count, bool ansi,
+                        bool include_pending) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const TranslateCase& c = cases[i];
+    SCOPED_TRACE(c.token);
+    CompilerState state;
+    state.AnsiEnabled = ansi;
+    state.IncludePending = include_pending;
+    std::string code = "junk";
+    EXPECT_EQ(c.accepted, TranslateToken(state, c.token, code));
+    EXPECT_EQ(std::string(c.code), code);
+    EXPECT_EQ(include_pending, state.IncludePending);
+  }
+}
+
+TEST(TranslateToken, MainLineWithAnsi) {
+  const TranslateCase kCases[] = {
+      {"pause", true, "\x01"},
+      {"Pause", true, "\x01"},
+      {"PAUSE", true, "\x01"},
+      {"PAUSE now please", true, "\x01"},
+      {"BELL", true, "\x07"},
+      {"CLS", true, "\x0c"},
+      {"USERNAME", true, "\x06" "A"},
+      {"hotkeys", true, "\x06" "2"},
+      {"CURFAREA", true, "\x0b" "2"},
+      {"CLRSCN", true, ESC "[2J"},
+      {"UP", true, ESC "[A"},
+      {"GOTOXY", true, ESC "[;H"},
+      {"UP(10)", true, ESC "[10A"},
+      {"UP(1234)", true, ESC "[123A"},
+      {"GOTOXY(10,5)", true, ESC "[10;5H"},
+      {"RED(5)", true, ESC "[31m"},
+      {"RESET", true, ESC "[0m"},
+      {"NORMAL", true, ESC "[m"},
+      {"CLREOL", true, ESC "[K"},
+      {"MAGENTBK", true, ESC "[45m"},
+      // Copied as written: no such name.
+      {"UP(5)X", false, ""},
+      {"RED X", false, ""},
+      {"USERNAMES", false, ""},
+      {"HELLO", false, ""},
+      {"", false, ""},
+      {" RED", false, ""},
+  };
+  ExpectTranslations(kCases, std::size(kCases), true, false);
+}
+
+TEST(TranslateToken, MainLineWithoutAnsi) {
+  const TranslateCase kCases[] = {
+      {"RED", true, ""},
+      {"CLRSCN", true, ""},
+      {"GOTOXY(1,2)", true, ""},
+      {"RESET", true, ""},
+      {"PAUSE", true, "\x01"},
+      {"USERNAME", true, "\x06" "A"},
+      {"HELLO", false, ""},
+      {"", false, ""},
+  };
+  ExpectTranslations(kCases, std::size(kCases), false, false);
+}
+
+TEST(TranslateToken, EveryTokenCountsWhileAnIncludeIsPending) {
+  const TranslateCase kCases[] = {
+      {"HELLO", true, ""},
+      {"", true, ""},
+      {"RED X", true, ""},
+      {"USERNAMES", true, ""},
+      {"PAUSE", true, "\x01"},
+      {"RED", true, ESC "[31m"},
+  };
+  ExpectTranslations(kCases, std::size(kCases), true, true);
+  const TranslateCase kWithoutAnsi[] = {
+      {"HELLO", true, ""},
+      {"RED", true, ""},
+      {"PAUSE", true, "\x01"},
+  };
+  ExpectTranslations(kWithoutAnsi, std::size(kWithoutAnsi), false, true);
+}
+
+TEST(TranslateToken, IncludeDirectiveNamesItsFile) {
+  const struct {
+    const char* token;
+    const char* name;
+  } kCases[] = {
+      {"INCLUDE f", "f"},
+      {"include   Menu.Ans   extra", "Menu.Ans"},
+      {"INCLUDE A(1).TXT", "A.TXT"},
+      // Without a space the name is the token itself, spelled as written.
+      {"INCLUDE", "INCLUDE"},
+      {"include", "include"},
+      // Only spaces after the first one: the empty name, standard input.
+      {"INCLUDE  ", ""},
+      {"INCLUDE    ", ""},
+  };
+  for (bool ansi : {true, false}) {
+    for (bool pending : {false, true}) {
+      for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.token << " ansi " << ansi << " pending "
+                                        << pending);
+        CompilerState state;
+        state.AnsiEnabled = ansi;
+        state.IncludePending = pending;
+        state.IncludeName = "old";
+        std::string code = "junk";
+        EXPECT_TRUE(TranslateToken(state, c.token, code));
+        EXPECT_EQ("", code);
+        EXPECT_TRUE(state.IncludePending);
+        EXPECT_EQ(c.name, state.IncludeName);
+      }
+    }
+  }
+}
+
+TEST(TranslateToken, ShortIncludeWithSpaceIsNoKeyword) {
+  // "INCLUDE " has 8 characters, so the whole of it, space included, is the name.
+  CompilerState state;
+  state.IncludeName = "old";
+  std::string code;
+  EXPECT_FALSE(TranslateToken(state, "INCLUDE ", code));
+  EXPECT_FALSE(state.IncludePending);
+  EXPECT_EQ("old", state.IncludeName);
+}
+
+}  // namespace
+}  // namespace vorn
