@@ -1,0 +1,1 @@
+mkdir sub && ln in.ans sub/hard.src
