@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs vorndec over real display files.
+#
+#   run.sh BIN_DIR
+#
+# Every file must decompile with status 0 and a console that ends in "Done!"; the
+# output must hold only whole CR LF lines and none of the bytes that start a code
+# (each of those becomes a keyword or is consumed). The five ansilove files kept in
+# tests/data/ansilove must give exactly their checked-in .src files; they run even
+# when the shared corpus (../shared/corpus beside the repository) is absent, and the
+# suite then reports itself skipped (77) once they pass.
+set -u
+bin_dir=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+data="$root/tests/data/ansilove"
+corpus="$root/../shared/corpus/ansi"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-corpus.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+checked=0
+
+fail() {
+  echo "$1: $2"
+  failed=1
+}
+
+# decompile INPUT: runs vorndec on INPUT into $scratch/out.src and checks the run.
+decompile() {
+  local input=$1 name
+  name=$(basename "$input")
+  rm -f "$scratch/out.src" "$scratch/console"
+  (cd "$scratch" && timeout 60 "$bin_dir/vorndec" "$input" out.src \
+    </dev/null >console 2>&1)
+  local status=$?
+  checked=$((checked + 1))
+  [ $status = 0 ] || { fail "$name" "exit status $status"; return 1; }
+  [ -f "$scratch/out.src" ] || { fail "$name" "no output file"; return 1; }
+  # The console's last two lines: the progress line and an empty one.
+  if ! tail -n 2 "$scratch/console" | head -n 1 |
+    grep -qxE '  Parsing the input file\.+Done!'; then
+    fail "$name" "console does not end in the progress line"
+  fi
+  local out="$scratch/out.src" size crs cr_line_ends kept
+  size=$(wc -c <"$out")
+  if [ "$size" -gt 0 ] && [ "$(tail -c 2 "$out" | od -An -tx1 | tr -d ' ')" != 0d0a ]; then
+    fail "$name" "output does not end in CR LF"
+  fi
+  # Every CR must be the first half of a CR LF.
+  crs=$(tr -cd '\r' <"$out" | wc -c)
+  cr_line_ends=$(LC_ALL=C grep -c $'\r$' "$out")
+  [ "$crs" = "$cr_line_ends" ] || fail "$name" "a CR that is not followed by LF"
+  # Ctrl-Z and the twelve code bytes never reach the source form.
+  kept=$(LC_ALL=C tr -d '\001-\007\013\014\027\030\032\033' <"$out" | wc -c)
+  [ "$kept" = "$size" ] || fail "$name" "$((size - kept)) code or Ctrl-Z bytes in the output"
+  return 0
+}
+
+for input in "$data"/*.ans; do
+  decompile "$input" || continue
+  expected="${input%.ans}.src"
+  if ! cmp -s "$expected" "$scratch/out.src"; then
+    fail "$(basename "$input")" "output differs from $(basename "$expected")"
+    cmp "$expected" "$scratch/out.src" | head -1
+  fi
+done
+
+if [ ! -d "$corpus" ]; then
+  echo "checked the $checked kept ansilove files; shared corpus absent at $corpus"
+  [ $failed = 0 ] && exit 77
+  exit 1
+fi
+for input in "$corpus"/*; do
+  [ -f "$input" ] && decompile "$input"
+done
+echo "checked $checked files"
+exit $failed
