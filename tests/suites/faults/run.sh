@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Fault injection, end to end: runs the built vorndec and vorncom, each in a fresh
+# scratch folder, with one fault arranged around the run, and checks the console byte
+# for byte ("Runtime error NNN at XXXX:XXXX." and CR LF included), the exit status,
+# that nothing in the scratch folder changed but the output being written, and that a
+# refused run left an existing output as it was.
+#
+#   bash run.sh BIN_DIR
+#
+# Faults covered, for each program where they apply:
+#   - the output on a full device (/dev/full): error 28 when the output is closed, on
+#     a line write too long for the output buffer, and (vorncom) on the write of an
+#     include line;
+#   - the output in a missing folder (error 2); the output a folder (error 21, and no
+#     overwrite question, since a folder is no existing file);
+#   - the input a folder, the input unreadable by the running user: "Input file not
+#     found", an existing output untouched;
+#   - vorncom's includes that cannot be read: unreadable, a folder, the output itself
+#     under another name, a name holding a NUL byte: "Include file not found." each,
+#     and the run goes on;
+#   - an existing output unreadable by the running user: no question, its creation
+#     fails with error 13 and the file stays as it was;
+#   - standard output closed: the first console write fails with 9;
+#   - standard output a pipe without a reader, and a pipe whose reader quits while the
+#     program waits for a key: error 32 as exit status, not a death by SIGPIPE;
+#   - standard input at its end at the input-name and output-name prompts (the run
+#     ends, status 0, nothing created), at the overwrite question (after ignored keys:
+#     a line end, "Change the output file name.", the output untouched) and at
+#     vorncom's ANSI question (a line end, then the run goes on without ANSI);
+#   - a typed name holding a NUL byte: as the input it is not found (a file named by
+#     the part before the NUL is not opened), as the output its creation fails with 2.
+#
+# The expected console of case NAME is the program's banner (expected/banner.PROGRAM)
+# followed by expected/NAME.console. The unreadable-file cases need an unprivileged
+# user: as root they drop to uid 65534 with setpriv (util-linux).
+set -u
+bin_dir=$(cd "$1" && pwd)
+suite_dir=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
+  . "$suite_dir/../../../tools/lib.sh"
+  need_packages util-linux || exit 1
+fi
+. "$suite_dir/helpers.sh"
+
+# A compiled line and a source line, each converting without trouble.
+compiled='Hello \006A\r\n'
+source='Hello [USERNAME]\r\n'
+mib=1048576
+
+# Output on a full device. A small output fails when it is closed (written out); one
+# line larger than any output buffer fails on its write.
+begin dec_full_at_close
+put in.ans "$compiled"
+run --keys y vorndec in.ans /dev/full
+expect_status 28; expect_console vorndec; expect_unchanged
+
+begin dec_full_at_write
+big in.ans $mib
+run --keys y vorndec in.ans /dev/full
+expect_status 28; expect_console vorndec; expect_unchanged
+
+begin com_full_at_close
+put in.src "$source"
+run vorncom in.src /dev/full /o
+expect_status 28; expect_console vorncom; expect_unchanged
+
+begin com_full_at_write
+big in.src $mib
+run vorncom in.src /dev/full /o
+expect_status 28; expect_console vorncom; expect_unchanged
+
+# A directive that ends its line writes every include line but the last itself.
+begin com_full_at_include_write
+put main.src '[INCLUDE big.src]\r\n'
+big big.src $mib; big part $mib; cat part >> big.src; rm part
+run vorncom main.src /dev/full /o
+expect_status 28; expect_console vorncom; expect_unchanged
+
+# Outputs that cannot be created.
+begin dec_output_dir_missing
+put in.ans "$compiled"
+run vorndec in.ans nodir/out.src
+expect_status 2; expect_console vorndec; expect_unchanged
+
+begin com_output_dir_missing
+put in.src "$source"
+run vorncom in.src nodir/out.ans
+expect_status 2; expect_console vorncom; expect_unchanged
+
+# With standard input empty, an overwrite question would show in the console.
+begin dec_output_is_directory
+put in.ans "$compiled"; mkdir out.src
+run vorndec in.ans out.src
+expect_status 21; expect_console vorndec; expect_unchanged
+
+begin com_output_is_directory
+put in.src "$source"; mkdir out.ans
+run vorncom in.src out.ans
+expect_status 21; expect_console vorncom; expect_unchanged
+
+# Inputs that cannot be opened; the existing output is not touched, even with /o.
+begin dec_input_is_directory
+mkdir in.ans; put out.src 'old\r\n'
+run vorndec in.ans out.src
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin com_input_is_directory
+mkdir in.src; put out.ans 'old\r\n'
+run vorncom in.src out.ans /o
+expect_status 0; expect_console vorncom; expect_unchanged
+
+begin dec_input_unreadable
+put in.ans "$compiled"; chmod 000 in.ans; put out.src 'old\r\n'
+run --as-user vorndec in.ans out.src
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin com_input_unreadable
+put in.src "$source"; chmod 000 in.src; put out.ans 'old\r\n'
+run --as-user vorncom in.src out.ans /o
+expect_status 0; expect_console vorncom; expect_unchanged
+
+# Includes that cannot be read yield nothing; the rest of the file is compiled.
+begin com_include_unreadable
+chown 65534:65534 . 2>/dev/null
+put main.src 'A[INCLUDE secret.src]B\r\nC\r\n'
+put secret.src 'S\r\n'; chmod 000 secret.src
+run --as-user vorncom main.src out.ans
+expect_status 0; expect_console vorncom; expect_unchanged out.ans
+expect_file out.ans 'AB\r\nC\r\n'
+
+# A folder, the output reached by another name, and a name that holds a NUL byte,
+# where a file named by the part before the NUL exists.
+begin com_includes_not_found
+mkdir sub
+put part 'X\r\n'
+put main.src 'A[INCLUDE sub]B\r\nC[INCLUDE ./out.ans]D\r\nE[INCLUDE part\0.src]F\r\n'
+run vorncom main.src out.ans
+expect_status 0; expect_console vorncom; expect_unchanged out.ans
+expect_file out.ans 'AB\r\nCD\r\nEF\r\n'
+
+# An existing output that the user cannot read counts as absent: no question, and
+# creating it is refused.
+begin dec_output_unreadable
+chown 65534:65534 . 2>/dev/null
+put in.ans "$compiled"; put out.src 'old\r\n'; chmod 000 out.src
+run --as-user vorndec in.ans out.src
+expect_status 13; expect_console vorndec; expect_unchanged
+
+begin com_output_unreadable
+chown 65534:65534 . 2>/dev/null
+put in.src "$source"; put out.ans 'old\r\n'; chmod 000 out.ans
+run --as-user vorncom in.src out.ans
+expect_status 13; expect_console vorncom; expect_unchanged
+
+# Standard output unusable from the first console write on: nothing is created.
+begin dec_stdout_closed
+put in.ans "$compiled"
+run --stdout closed vorndec in.ans out.src
+expect_status 9; expect_unchanged
+
+begin com_stdout_closed
+put in.src "$source"
+run --stdout closed vorncom in.src out.ans
+expect_status 9; expect_unchanged
+
+begin dec_pipe_no_reader
+put in.ans "$compiled"
+run --stdout no-reader vorndec in.ans out.src
+expect_status 32; expect_unchanged
+
+begin com_pipe_no_reader
+put in.src "$source"
+run --stdout no-reader vorncom in.src out.ans
+expect_status 32; expect_unchanged
+
+# The pipe breaks while the program waits at the overwrite question, or at the
+# name prompts; the answers come only after the reader has gone.
+begin dec_pipe_reader_quits
+put in.ans "$compiled"; put out.src 'old\r\n'
+run --keys y --stdout reader-quits vorndec in.ans out.src
+expect_status 32; expect_console_bytes '\nVORNDEC: '; expect_unchanged
+
+begin com_pipe_reader_quits
+put in.src "$source"
+run --keys 'in.src\nout.ans\ny' --stdout reader-quits vorncom
+expect_status 32; expect_console_bytes '\nVORNCOM: '; expect_unchanged
+
+# Standard input at its end at each prompt and question.
+begin dec_eof_at_input_name
+put in.ans "$compiled"
+run vorndec
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin com_eof_at_input_name
+put in.src "$source"
+run vorncom
+expect_status 0; expect_console vorncom; expect_unchanged
+
+begin dec_eof_at_output_name
+put in.ans "$compiled"
+run --keys 'in.ans\n' vorndec
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin com_eof_at_output_name
+put in.src "$source"
+run --keys 'in.src\n' vorncom
+expect_status 0; expect_console vorncom; expect_unchanged
+
+# Keys outside the answer set are ignored, then the input ends.
+begin dec_eof_at_overwrite
+put in.ans "$compiled"; put out.src 'old\r\n'
+run --keys 'q1\n' vorndec in.ans out.src
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin com_eof_at_overwrite
+put in.src "$source"; put out.ans 'old\r\n'
+run --keys 'in.src\nout.ans\n' vorncom
+expect_status 0; expect_console vorncom; expect_unchanged
+
+begin com_eof_at_ansi_question
+put in.src '[RED]Hi\r\n'
+run --keys 'in.src\nout.ans\nq' vorncom
+expect_status 0; expect_console vorncom; expect_unchanged out.ans
+expect_file out.ans 'Hi\r\n'
+
+# Typed names holding a NUL byte name no file, and are not cut at the NUL.
+begin dec_nul_input_name
+put a "$compiled"; put out.src 'old\r\n'
+run --keys 'a\0b\nout.src\n' vorndec
+expect_status 0; expect_console vorndec; expect_unchanged
+
+begin dec_nul_output_name
+put in.ans "$compiled"
+run --keys 'in.ans\nout\0x\n' vorndec
+expect_status 2; expect_console vorndec; expect_unchanged
+
+begin com_nul_input_name
+put a "$source"; put out.ans 'old\r\n'
+run --keys 'a\0b\nout.ans\n' vorncom
+expect_status 0; expect_console vorncom; expect_unchanged
+
+begin com_nul_output_name
+put in.src "$source"
+run --keys 'in.src\nout\0x\n' vorncom
+expect_status 2; expect_console vorncom; expect_unchanged
+
+finish
+if [ $failures -ne 0 ]; then
+  echo "$failures fault case(s) failed"
+  exit 1
+fi
+echo "All fault cases passed."
