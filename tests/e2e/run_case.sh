@@ -14,7 +14,14 @@
 #   expected/         optional: each file must equal the scratch folder's file of that name
 #   absent            optional: names, one a line, that must not exist afterwards
 # --update rewrites expected.console, expected.status and the files in expected/.
+#
+# A cross build runs the programs through an emulator: VORN_EMULATOR is its command
+# (e.g. wine) and VORN_EXE_SUFFIX the programs' suffix (.exe). There the console's
+# line end is CR LF, so every LF of expected.console that follows no CR is expected
+# as CR LF; all else, the files written included, must be the same bytes.
 set -u
+emulator=(${VORN_EMULATOR:-})
+exe_suffix=${VORN_EXE_SUFFIX:-}
 update=0
 if [ "${1:-}" = "--update" ]; then update=1; shift; fi
 bin_dir=$(cd "$1" && pwd)
@@ -36,10 +43,12 @@ words=("${lines[@]:1}")
 stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
 
-(cd "$work" && "$bin_dir/$program" "${words[@]}" < "$stdin_file" > "$scratch/console")
+(cd "$work" && "${emulator[@]}" "$bin_dir/$program$exe_suffix" "${words[@]}" \
+  < "$stdin_file" > "$scratch/console")
 status=$?
 
 if [ $update = 1 ]; then
+  [ ${#emulator[@]} -gt 0 ] && { echo "$name: update from a native build only"; exit 1; }
   cp "$scratch/console" "$case_dir/expected.console"
   echo "$status" > "$case_dir/expected.status"
   if [ -d "$case_dir/expected" ]; then
@@ -49,10 +58,16 @@ if [ $update = 1 ]; then
   exit 0
 fi
 
+expected_console="$case_dir/expected.console"
+if [ ${#emulator[@]} -gt 0 ]; then
+  expected_console="$scratch/expected.console"
+  perl -pe 's/(?<!\r)\n/\r\n/g' "$case_dir/expected.console" > "$expected_console"
+fi
+
 failed=0
-if ! cmp -s "$scratch/console" "$case_dir/expected.console"; then
+if ! cmp -s "$scratch/console" "$expected_console"; then
   echo "$name: console output differs (expected, then actual):"
-  diff <(od -c "$case_dir/expected.console") <(od -c "$scratch/console") | head -40
+  diff <(od -c "$expected_console") <(od -c "$scratch/console") | head -40
   failed=1
 fi
 expected_status=$(cat "$case_dir/expected.status")

@@ -1,0 +1,160 @@
+// The console on Windows. Colours go through SetConsoleTextAttribute, whose attribute
+// byte is the PC palette itself (foreground | background << 4), so no mapping is
+// needed; when standard output is no console (a pipe, a file) nothing but the text is
+// written. All console output goes through WriteFile on the standard output handle,
+// which never translates line ends.
+#include <conio.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "shell/console.h"
+#include "shell/console_out.h"
+#include "text/os_file.h"
+
+namespace vorn {
+namespace {
+
+bool output_is_console = false;
+bool input_is_console = false;
+WORD original_attributes = 0x07;
+WORD current_attributes = 0x07;
+volatile LONG colours_changed = 0;
+
+// Asked for on every use, so that the I/O check can write before PrepareConsole ran.
+HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+// Also runs on the console's control thread, on Ctrl-C.
+void RestoreColours() {
+  if (InterlockedExchange(&colours_changed, 0) != 0) {
+    SetConsoleTextAttribute(OutputHandle(), original_attributes);
+  }
+}
+
+BOOL WINAPI OnControlEvent(DWORD) {
+  RestoreColours();
+  return FALSE;  // the default handler then ends the process
+}
+
+int WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!WriteFile(OutputHandle(), data, chunk, &put, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    if (put == 0) return kErrorShortWrite;
+    data += put;
+    size -= put;
+  }
+  return 0;
+}
+
+void SetAttributes(WORD attributes) {
+  if (!output_is_console) return;
+  current_attributes = attributes;
+  InterlockedExchange(&colours_changed, 1);
+  if (!SetConsoleTextAttribute(OutputHandle(), attributes)) {
+    FailIoCheck(static_cast<int>(GetLastError()), site::kConsoleColour);
+  }
+}
+
+class SystemConsoleOut : public ConsoleOut {
+ public:
+  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
+  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
+};
+
+// For SgrForPcColour, which callers writing ANSI text share on every system; the
+// Windows console itself takes the PC numbers as they are.
+constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+void PrepareConsole() {
+  const HANDLE output = OutputHandle();
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  output_is_console =
+      GetConsoleMode(output, &mode) && GetConsoleScreenBufferInfo(output, &info);
+  if (output_is_console) {
+    original_attributes = info.wAttributes;
+    current_attributes = info.wAttributes;
+  }
+  input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  std::atexit(RestoreConsole);
+}
+
+bool ConsoleIsTerminal() { return output_is_console; }
+
+void ConsoleWrite(std::string_view text, IoSite site) {
+  IoCheck(WriteAll(text.data(), text.size()), site);
+}
+
+void ConsoleLineEnd(IoSite site) { ConsoleWrite("\r\n", site); }
+
+void SetForeground(int pc_colour) {
+  SetAttributes(static_cast<WORD>((current_attributes & 0xF0) | (pc_colour & 0x0F)));
+}
+
+void SetBackground(int pc_colour) {
+  SetAttributes(
+      static_cast<WORD>((current_attributes & 0x0F) | ((pc_colour & 0x0F) << 4)));
+}
+
+std::string SgrForPcColour(int pc_colour, bool background) {
+  const int ansi = kAnsiColourOfPc[pc_colour & 7];
+  const bool bright = (pc_colour & 8) != 0;
+  const int number = (background ? 40 : 30) + (bright ? 60 : 0) + ansi;
+  return "\x1b[" + std::to_string(number) + "m";
+}
+
+TextReader& StandardInput() {
+  static TextReader reader(StandardInputSource());
+  return reader;
+}
+
+int ReadKeyNoEcho() {
+  if (!input_is_console) {
+    int key = TextReader::kEndOfInput;
+    IoCheck(StandardInput().ReadByte(&key), site::kKeyboardKey);
+    return key;
+  }
+  for (;;) {
+    const int key = _getch();
+    // _getch reads Ctrl-C as a key; end the run as Ctrl-C does everywhere else.
+    if (key == 3) {
+      RestoreConsole();
+      ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
+    // A function or arrow key comes as a prefix and a second code; neither is a key
+    // the questions could accept (the second code of Alt+2 is 'y').
+    if (key == 0 || key == 0xE0) {
+      _getch();
+      continue;
+    }
+    return key;
+  }
+}
+
+// A console in its usual mode cooks the line itself (echo, editing, Enter as CR LF),
+// so the same reader serves the console and redirected input.
+bool ReadConsoleLine(std::string* line) {
+  bool got_any = false;
+  IoCheck(StandardInput().ReadKeyboardLine(line, &got_any), site::kKeyboardLine);
+  return got_any;
+}
+
+void RestoreConsole() { RestoreColours(); }
+
+void ConsoleWriteUnchecked(std::string_view text) {
+  (void)WriteAll(text.data(), text.size());
+}
+
+ConsoleOut& SystemConsole() {
+  static SystemConsoleOut console;
+  return console;
+}
+
+}  // namespace vorn
