@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Runs both programs in prompt mode on a real terminal (a detached tmux pane, 80x25)
+# and checks what a user sees and what the terminal is left in: the colours of the
+# banner, the announcement and the text, the echo of typed names and of question keys,
+# the terminal mode after a normal end and after Ctrl-C at a question.
+#
+#   run.sh BIN_DIR
+#
+# Exits 77 (skipped) when tmux is not installed.
+# Every check runs and reports; the result is the count of failed checks.
+set -uo pipefail
+bin_dir=$(cd "$1" && pwd)
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
+
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: terminal test skipped"
+  exit 77
+fi
+unset TMUX
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-terminal.XXXXXX")
+socket="vorn-terminal-$$-$RANDOM"
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL [$scenario]: $*"
+  failures=$((failures + 1))
+}
+
+# The pane runs this wrapper, not an interactive shell: an interactive shell would put
+# the terminal mode back itself after a program dies of a signal, and hide the fault.
+# It keeps the Ctrl-C meant for the program from ending the wrapper too.
+cat > "$scratch/wrapper.sh" <<'EOF'
+trap 'echo' INT
+stty -g > stty.before
+"$@"
+echo "status=$?" > status
+stty -g > stty.after
+stty -a > stty.after.all
+echo "[program ended]"
+exec sleep 60
+EOF
+
+# start_pane NAME PROGRAM: a fresh folder with the examples and an existing output
+# of each kind, and a pane running PROGRAM in it in prompt mode.
+start_pane() {
+  scenario=$1
+  work="$scratch/$scenario"
+  mkdir "$work"
+  cp "$repo/examples/welcome.ans" "$repo/examples/menu.src" "$repo/examples/header.src" \
+    "$work/"
+  printf 'old\r\n' > "$work/out.src"
+  printf 'old\r\n' > "$work/out.ans"
+  tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y 25 -c "$work" \
+    "bash $scratch/wrapper.sh $bin_dir/$2"
+  pane_tty=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_tty}')
+}
+
+screen() { tmux -L "$socket" capture-pane -p -t "$scenario"; }
+screen_with_colours() { tmux -L "$socket" capture-pane -p -e -t "$scenario"; }
+
+# wait_for TEXT: polls the screen until TEXT shows, for at most 5 s. The screen has no
+# trailing blanks, so neither has the text looked for.
+wait_for() {
+  local text="${1%"${1##*[! ]}"}"
+  local tries=0
+  until screen | grep -qF -- "$text"; do
+    tries=$((tries + 1))
+    if [ $tries -ge 100 ]; then
+      fail "timed out waiting for: $1"
+      echo "--- screen:"; screen; echo "---"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# wait_for_key_mode: polls until the program has switched the pane's terminal to
+# reading one key without echo, so that a key sent now is not echoed by the terminal.
+wait_for_key_mode() {
+  local tries=0
+  until stty -a -F "$pane_tty" | grep -qw -- '-echo'; do
+    tries=$((tries + 1))
+    if [ $tries -ge 100 ]; then
+      fail "the terminal never left echo mode for the key question"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+type_line() { tmux -L "$socket" send-keys -t "$scenario" -l "$1"; \
+  tmux -L "$socket" send-keys -t "$scenario" Enter; }
+type_key() { tmux -L "$socket" send-keys -t "$scenario" -l "$1"; }
+
+# colour_at TEXT: the foreground and background SGR numbers in force where TEXT
+# first shows on the coloured screen, "default" where none is set.
+colour_at() {
+  screen_with_colours | perl -e '
+    my $text = shift; local $/; my $screen = <STDIN>;
+    my $at = index($screen, $text);
+    if ($at < 0) { print "absent\n"; exit; }
+    my ($fg, $bg) = ("default", "default");
+    my $before = substr($screen, 0, $at);
+    while ($before =~ /\e\[([0-9;]*)m/g) {
+      my @numbers = split /;/, $1;
+      @numbers = (0) unless @numbers;
+      while (@numbers) {
+        my $n = shift @numbers;
+        if ($n == 0) { ($fg, $bg) = ("default", "default"); }
+        elsif ($n == 38 || $n == 48) {
+          my $kind = shift @numbers; my $value = $kind == 5 ? shift @numbers
+            : join(":", splice(@numbers, 0, 3));
+          if ($n == 38) { $fg = "$n;$kind;$value"; } else { $bg = "$n;$kind;$value"; }
+        }
+        elsif (($n >= 30 && $n <= 37) || ($n >= 90 && $n <= 97)) { $fg = $n; }
+        elsif ($n == 39) { $fg = "default"; }
+        elsif (($n >= 40 && $n <= 47) || ($n >= 100 && $n <= 107)) { $bg = $n; }
+        elsif ($n == 49) { $bg = "default"; }
+      }
+    }
+    print "$fg $bg\n";' "$1"
+}
+
+expect_colour() {  # TEXT "FG BG" WHAT
+  local got
+  got=$(colour_at "$1")
+  [ "$got" = "$2" ] || fail "$3: \"$1\" shows in $got, expected $2"
+}
+
+expect_line() {  # EXACT-LINE WHAT
+  screen | grep -qxF -- "$1" || { fail "$2: no screen line \"$1\""; echo "--- screen:"; screen; \
+    echo "---"; }
+}
+
+# After the program: the exit status, and the terminal mode and colours as before.
+expect_terminal_restored() {  # STATUS
+  wait_for "[program ended]" || return 0
+  [ "$(cat "$work/status")" = "status=$1" ] || fail "$(cat "$work/status"), expected $1"
+  cmp -s "$work/stty.before" "$work/stty.after" ||
+    fail "terminal mode changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
+  grep -qw -- '-icanon' "$work/stty.after.all" && fail "icanon left off"
+  grep -qw -- '-echo' "$work/stty.after.all" && fail "echo left off"
+  expect_colour "[program ended]" "default default" "text after the program"
+}
+
+# Each scenario stops at its first wait that times out; the checks after the program
+# ended all run.
+answer_names() {  # INPUT OUTPUT
+  wait_for "  Enter the name of the input file: " && type_line "$1" &&
+    wait_for "  Enter the name of the output file: " && type_line "$2"
+}
+
+# answer_key QUESTION: waits for the question, types a key it does not accept, then y.
+answer_key() {
+  wait_for "$1" && wait_for_key_mode && type_key q && sleep 0.2 && wait_for_key_mode &&
+    type_key y
+}
+
+interrupt_at() {  # QUESTION
+  wait_for "$1" && wait_for_key_mode && tmux -L "$socket" send-keys -t "$scenario" C-c
+}
+
+vorndec_run() {
+  answer_names welcome.ans out.src &&
+    answer_key " Output file exists, overwrite it (y/n)? " && wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_colour "VORNDEC: Vornhost Embedded Code Decompiler - version 0.11Beta" "97 40" \
+    "banner"
+  expect_colour "Next time, use the syntax:" "37 40" "usage text"
+  expect_colour "Decompiling welcome.ans -> out.src." "94 40" "announcement"
+  expect_colour " Output file exists" "37 40" "question"
+  expect_colour "Done!" "37 40" "progress"
+  expect_line "  Enter the name of the input file: welcome.ans" "typed input name"
+  expect_line "  Enter the name of the output file: out.src" "typed output name"
+  expect_line " Output file exists, overwrite it (y/n)? y" "overwrite answer"
+  (cd "$work" && "$bin_dir/vorndec" welcome.ans expected.src < /dev/null > /dev/null)
+  cmp -s "$work/out.src" "$work/expected.src" || fail "out.src differs from a command-line run"
+}
+
+vorndec_interrupt() {
+  answer_names welcome.ans out.src &&
+    interrupt_at " Output file exists, overwrite it (y/n)? " || return 0
+  expect_terminal_restored 130
+  [ "$(cat "$work/out.src")" = $'old\r' ] || fail "out.src was changed"
+}
+
+vorncom_run() {
+  answer_names menu.src out.ans &&
+    answer_key "  Output file exists, overwrite it (y/n)? " &&
+    answer_key "  Do you want ANSI codes in your output file (Y/N)? " &&
+    wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_colour "VORNCOM: Vornhost Embedded Code Compiler - version 0.11Beta" "97 40" "banner"
+  expect_colour "Next time, use the syntax:" "37 40" "usage text"
+  expect_colour "  Compiling MENU.SRC -> OUT.ANS without ANSI codes enabled." "94 40" \
+    "announcement"
+  expect_colour "  Do you want ANSI codes" "37 40" "ANSI question"
+  expect_line "  Enter the name of the input file: menu.src" "typed input name"
+  expect_line "  Enter the name of the output file: out.ans" "typed output name"
+  expect_line "  Output file exists, overwrite it (y/n)? y" "overwrite answer"
+  # The lower-case y is shown in upper case.
+  expect_line "  Do you want ANSI codes in your output file (Y/N)? Y" "ANSI answer"
+  (cd "$work" && "$bin_dir/vorncom" menu.src expected.ans /a < /dev/null > /dev/null)
+  cmp -s "$work/out.ans" "$work/expected.ans" || fail "out.ans differs from a run with /a"
+  grep -q $'\x1b\\[' "$work/out.ans" || fail "out.ans holds no escape sequence"
+}
+
+vorncom_interrupt() {
+  answer_names menu.src new.ans &&
+    interrupt_at "  Do you want ANSI codes in your output file (Y/N)? " || return 0
+  expect_terminal_restored 130
+}
+
+for run in vorndec_run vorndec_interrupt vorncom_run vorncom_interrupt; do
+  start_pane "$run" "${run%%_*}"
+  "$run"
+done
+
+if [ $failures -ne 0 ]; then
+  echo "terminal: $failures check(s) failed"
+  exit 1
+fi
+echo "terminal: all checks passed"
