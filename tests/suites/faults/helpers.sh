@@ -31,6 +31,12 @@ if [ ${#unprivileged[@]} -gt 0 ] &&
   chmod 755 "$user_bin_dir" "$user_bin_dir"/*
 fi
 
+# hand_to_user: lets the unprivileged user create files in the working folder.
+hand_to_user() {
+  [ ${#unprivileged[@]} -gt 0 ] && chown 65534:65534 "$work"
+  return 0
+}
+
 fail() {
   echo "$case_name: $*"
   case_failed=1
@@ -63,10 +69,11 @@ put() { printf '%b' "$2" > "$1"; }
 # big FILE BYTES: one line of BYTES x characters, with its CR LF.
 big() { { head -c "$2" /dev/zero | tr '\0' x; printf '\r\n'; } > "$1"; }
 
-# Every entry below the working folder, with its type, mode, size, link target and
-# checksum: what "nothing was changed" compares.
+# Every entry below the working folder, with its type, mode, size, modification time,
+# link target and checksum: what "nothing was changed" compares. The time shows a file
+# that was emptied and written again with the same bytes.
 snapshot() {
-  (cd "$work" && find . -mindepth 1 -printf '%p %y %m %s %l\n' | LC_ALL=C sort |
+  (cd "$work" && find . -mindepth 1 -printf '%p %y %m %s %T@ %l\n' | LC_ALL=C sort |
     while read -r path type rest; do
       sum=-
       [ "$type" = f ] && sum=$(sha256sum < "$path" | cut -c1-64)
@@ -74,20 +81,22 @@ snapshot() {
     done)
 }
 
-# run [--keys TEXT] [--as-user] [--stdout closed|no-reader|reader-quits] PROGRAM WORD...
-# Runs PROGRAM in the working folder. TEXT (printf escapes) is standard input, which
-# is otherwise empty. --as-user drops to the unprivileged user. For --stdout:
+# run [--keys TEXT | --stdin PATH] [--as-user] [--stdout closed|no-reader|reader-quits]
+#     PROGRAM WORD...
+# Runs PROGRAM in the working folder. TEXT (printf escapes), or the file PATH, is
+# standard input, which is otherwise empty. --as-user drops to the unprivileged user. For --stdout:
 #   closed        standard output is closed;
 #   no-reader     standard output is a pipe whose reader has already gone;
 #   reader-quits  a pipe whose reader takes the first 10 bytes and quits, and only
 #                 then is TEXT typed, so the program is waiting when the pipe breaks.
 # Without it the console is captured whole. Sets status.
 run() {
-  local keys="" stdout=capture
+  local keys="" stdout=capture stdin="$root/$case_name.keys"
   local -a wrapper=()
   while :; do
     case $1 in
       --keys) keys=$2; shift 2 ;;
+      --stdin) stdin=$2; shift 2 ;;
       --as-user) wrapper=("${unprivileged[@]}"); shift ;;
       --stdout) stdout=$2; shift 2 ;;
       *) break ;;
@@ -104,10 +113,10 @@ run() {
   : > "$root/$case_name.console"
   case $stdout in
     capture)
-      "${wrapper[@]}" "$program" "$@" < "$root/$case_name.keys" > "$root/$case_name.console"
+      "${wrapper[@]}" "$program" "$@" < "$stdin" > "$root/$case_name.console"
       status=$? ;;
     closed)
-      "${wrapper[@]}" "$program" "$@" < "$root/$case_name.keys" >&-
+      "${wrapper[@]}" "$program" "$@" < "$stdin" >&-
       status=$? ;;
     no-reader)
       local pipe="$root/$case_name.pipe" keep out
@@ -115,7 +124,7 @@ run() {
       exec {keep}<>"$pipe"   # read-write: opening does not wait for a reader
       exec {out}>"$pipe"
       exec {keep}<&-         # the only reader is gone
-      "${wrapper[@]}" "$program" "$@" < "$root/$case_name.keys" >&$out {out}>&-
+      "${wrapper[@]}" "$program" "$@" < "$stdin" >&$out {out}>&-
       status=$?
       exec {out}>&- ;;
     reader-quits)
@@ -124,7 +133,8 @@ run() {
       exec {typing}<>"$to_program"
       "${wrapper[@]}" "$program" "$@" < "$to_program" > "$from_program" {typing}>&- &
       local pid=$!
-      head -c 10 < "$from_program" > "$root/$case_name.console"
+      # The limit only keeps a program that never writes from hanging the suite.
+      timeout 60 head -c 10 < "$from_program" > "$root/$case_name.console"
       printf '%b' "$keys" >&$typing
       exec {typing}>&-
       wait $pid

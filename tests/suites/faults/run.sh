@@ -20,6 +20,9 @@
 #     and the run goes on;
 #   - an existing output unreadable by the running user: no question, its creation
 #     fails with error 13 and the file stays as it was;
+#   - a read that fails: the input or an include that cannot be read after it opened
+#     (/proc/self/mem, error 5), and standard input a folder at a name prompt and at a
+#     question (error 21);
 #   - standard output closed: the first console write fails with 9;
 #   - standard output a pipe without a reader, and a pipe whose reader quits while the
 #     program waits for a key: error 32 as exit status, not a death by SIGPIPE;
@@ -122,7 +125,7 @@ expect_status 0; expect_console vorncom; expect_unchanged
 
 # Includes that cannot be read yield nothing; the rest of the file is compiled.
 begin com_include_unreadable
-chown 65534:65534 . 2>/dev/null
+hand_to_user
 put main.src 'A[INCLUDE secret.src]B\r\nC\r\n'
 put secret.src 'S\r\n'; chmod 000 secret.src
 run --as-user vorncom main.src out.ans
@@ -142,16 +145,48 @@ expect_file out.ans 'AB\r\nCD\r\nEF\r\n'
 # An existing output that the user cannot read counts as absent: no question, and
 # creating it is refused.
 begin dec_output_unreadable
-chown 65534:65534 . 2>/dev/null
+hand_to_user
 put in.ans "$compiled"; put out.src 'old\r\n'; chmod 000 out.src
 run --as-user vorndec in.ans out.src
 expect_status 13; expect_console vorndec; expect_unchanged
 
 begin com_output_unreadable
-chown 65534:65534 . 2>/dev/null
+hand_to_user
 put in.src "$source"; put out.ans 'old\r\n'; chmod 000 out.ans
 run --as-user vorncom in.src out.ans
 expect_status 13; expect_console vorncom; expect_unchanged
+
+# Reads that fail after the open succeeded. The process's own memory file cannot be
+# read at offset 0, where nothing is mapped.
+if head -c 1 /proc/self/mem 2>&1 >/dev/null | grep -q 'Input/output error'; then
+  begin dec_input_read_error
+  run vorndec /proc/self/mem out.src
+  expect_status 5; expect_console vorndec; expect_unchanged out.src
+  expect_file out.src ''
+
+  begin com_input_read_error
+  run vorncom /proc/self/mem out.ans
+  expect_status 5; expect_console vorncom; expect_unchanged out.ans
+  expect_file out.ans ''
+
+  begin com_include_read_error
+  put main.src 'A[INCLUDE /proc/self/mem]B\r\n'
+  run vorncom main.src out.ans
+  expect_status 5; expect_console vorncom; expect_unchanged out.ans
+  expect_file out.ans ''
+else
+  echo "read errors: skipped (/proc/self/mem cannot serve as an unreadable file here)"
+fi
+
+# Standard input a folder: opened, but every read fails.
+begin dec_keyboard_line_error
+run --stdin . vorndec
+expect_status 21; expect_console vorndec; expect_unchanged
+
+begin com_keyboard_key_error
+put in.src "$source"; put out.ans 'old\r\n'
+run --stdin . vorncom in.src out.ans
+expect_status 21; expect_console vorncom; expect_unchanged
 
 # Standard output unusable from the first console write on: nothing is created.
 begin dec_stdout_closed
