@@ -13,6 +13,8 @@
 #     include line;
 #   - the output in a missing folder (error 2); the output a folder (error 21, and no
 #     overwrite question, since a folder is no existing file);
+#   - vorncom's output the input under another name (a link, an absolute path), with
+#     /o: refused, the input intact;
 #   - the input a folder, the input unreadable by the running user: "Input file not
 #     found", an existing output untouched;
 #   - vorncom's includes that cannot be read: unreadable, a folder, the output itself
@@ -47,14 +49,14 @@ fi
 . "$suite_dir/helpers.sh"
 
 # A compiled line and a source line, each converting without trouble.
-compiled='Hello \006A\r\n'
-source='Hello [USERNAME]\r\n'
+compiled_line='Hello \006A\r\n'
+source_line='Hello [USERNAME]\r\n'
 mib=1048576
 
-# Output on a full device. A small output fails when it is closed (written out); one
-# line larger than any output buffer fails on its write.
+# Output on a full device. A small output fails when it is closed (written out); an
+# output larger than any output buffer fails on a line write.
 begin dec_full_at_close
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
 
@@ -64,7 +66,7 @@ run --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
 
 begin com_full_at_close
-put in.src "$source"
+put in.src "$source_line"
 run vorncom in.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
 
@@ -82,25 +84,36 @@ expect_status 28; expect_console vorncom; expect_unchanged
 
 # Outputs that cannot be created.
 begin dec_output_dir_missing
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run vorndec in.ans nodir/out.src
 expect_status 2; expect_console vorndec; expect_unchanged
 
 begin com_output_dir_missing
-put in.src "$source"
+put in.src "$source_line"
 run vorncom in.src nodir/out.ans
 expect_status 2; expect_console vorncom; expect_unchanged
 
 # With standard input empty, an overwrite question would show in the console.
 begin dec_output_is_directory
-put in.ans "$compiled"; mkdir out.src
+put in.ans "$compiled_line"; mkdir out.src
 run vorndec in.ans out.src
 expect_status 21; expect_console vorndec; expect_unchanged
 
 begin com_output_is_directory
-put in.src "$source"; mkdir out.ans
+put in.src "$source_line"; mkdir out.ans
 run vorncom in.src out.ans
 expect_status 21; expect_console vorncom; expect_unchanged
+
+# The output is the input under another name: even with /o, the input is not emptied.
+begin com_output_is_input_by_link
+put in.src "$source_line"; ln -s in.src out.ans
+run vorncom in.src out.ans /o
+expect_status 0; expect_console vorncom; expect_unchanged
+
+begin com_output_is_input_by_path
+put in.src "$source_line"
+run vorncom in.src "$work/in.src" /o
+expect_status 0; expect_console vorncom; expect_unchanged
 
 # Inputs that cannot be opened; the existing output is not touched, even with /o.
 begin dec_input_is_directory
@@ -114,12 +127,12 @@ run vorncom in.src out.ans /o
 expect_status 0; expect_console vorncom; expect_unchanged
 
 begin dec_input_unreadable
-put in.ans "$compiled"; chmod 000 in.ans; put out.src 'old\r\n'
+put in.ans "$compiled_line"; chmod 000 in.ans; put out.src 'old\r\n'
 run --as-user vorndec in.ans out.src
 expect_status 0; expect_console vorndec; expect_unchanged
 
 begin com_input_unreadable
-put in.src "$source"; chmod 000 in.src; put out.ans 'old\r\n'
+put in.src "$source_line"; chmod 000 in.src; put out.ans 'old\r\n'
 run --as-user vorncom in.src out.ans /o
 expect_status 0; expect_console vorncom; expect_unchanged
 
@@ -146,13 +159,13 @@ expect_file out.ans 'AB\r\nCD\r\nEF\r\n'
 # creating it is refused.
 begin dec_output_unreadable
 hand_to_user
-put in.ans "$compiled"; put out.src 'old\r\n'; chmod 000 out.src
+put in.ans "$compiled_line"; put out.src 'old\r\n'; chmod 000 out.src
 run --as-user vorndec in.ans out.src
 expect_status 13; expect_console vorndec; expect_unchanged
 
 begin com_output_unreadable
 hand_to_user
-put in.src "$source"; put out.ans 'old\r\n'; chmod 000 out.ans
+put in.src "$source_line"; put out.ans 'old\r\n'; chmod 000 out.ans
 run --as-user vorncom in.src out.ans
 expect_status 13; expect_console vorncom; expect_unchanged
 
@@ -184,72 +197,72 @@ run --stdin . vorndec
 expect_status 21; expect_console vorndec; expect_unchanged
 
 begin com_keyboard_key_error
-put in.src "$source"; put out.ans 'old\r\n'
+put in.src "$source_line"; put out.ans 'old\r\n'
 run --stdin . vorncom in.src out.ans
 expect_status 21; expect_console vorncom; expect_unchanged
 
 # Standard output unusable from the first console write on: nothing is created.
 begin dec_stdout_closed
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run --stdout closed vorndec in.ans out.src
 expect_status 9; expect_unchanged
 
 begin com_stdout_closed
-put in.src "$source"
+put in.src "$source_line"
 run --stdout closed vorncom in.src out.ans
 expect_status 9; expect_unchanged
 
 begin dec_pipe_no_reader
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run --stdout no-reader vorndec in.ans out.src
 expect_status 32; expect_unchanged
 
 begin com_pipe_no_reader
-put in.src "$source"
+put in.src "$source_line"
 run --stdout no-reader vorncom in.src out.ans
 expect_status 32; expect_unchanged
 
 # The pipe breaks while the program waits at the overwrite question, or at the
 # name prompts; the answers come only after the reader has gone.
 begin dec_pipe_reader_quits
-put in.ans "$compiled"; put out.src 'old\r\n'
+put in.ans "$compiled_line"; put out.src 'old\r\n'
 run --keys y --stdout reader-quits vorndec in.ans out.src
 expect_status 32; expect_console_bytes '\nVORNDEC: '; expect_unchanged
 
 begin com_pipe_reader_quits
-put in.src "$source"
+put in.src "$source_line"
 run --keys 'in.src\nout.ans\ny' --stdout reader-quits vorncom
 expect_status 32; expect_console_bytes '\nVORNCOM: '; expect_unchanged
 
 # Standard input at its end at each prompt and question.
 begin dec_eof_at_input_name
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run vorndec
 expect_status 0; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_input_name
-put in.src "$source"
+put in.src "$source_line"
 run vorncom
 expect_status 0; expect_console vorncom; expect_unchanged
 
 begin dec_eof_at_output_name
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run --keys 'in.ans\n' vorndec
 expect_status 0; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_output_name
-put in.src "$source"
+put in.src "$source_line"
 run --keys 'in.src\n' vorncom
 expect_status 0; expect_console vorncom; expect_unchanged
 
 # Keys outside the answer set are ignored, then the input ends.
 begin dec_eof_at_overwrite
-put in.ans "$compiled"; put out.src 'old\r\n'
+put in.ans "$compiled_line"; put out.src 'old\r\n'
 run --keys 'q1\n' vorndec in.ans out.src
 expect_status 0; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_overwrite
-put in.src "$source"; put out.ans 'old\r\n'
+put in.src "$source_line"; put out.ans 'old\r\n'
 run --keys 'in.src\nout.ans\n' vorncom
 expect_status 0; expect_console vorncom; expect_unchanged
 
@@ -261,22 +274,22 @@ expect_file out.ans 'Hi\r\n'
 
 # Typed names holding a NUL byte name no file, and are not cut at the NUL.
 begin dec_nul_input_name
-put a "$compiled"; put out.src 'old\r\n'
+put a "$compiled_line"; put out.src 'old\r\n'
 run --keys 'a\0b\nout.src\n' vorndec
 expect_status 0; expect_console vorndec; expect_unchanged
 
 begin dec_nul_output_name
-put in.ans "$compiled"
+put in.ans "$compiled_line"
 run --keys 'in.ans\nout\0x\n' vorndec
 expect_status 2; expect_console vorndec; expect_unchanged
 
 begin com_nul_input_name
-put a "$source"; put out.ans 'old\r\n'
+put a "$source_line"; put out.ans 'old\r\n'
 run --keys 'a\0b\nout.ans\n' vorncom
 expect_status 0; expect_console vorncom; expect_unchanged
 
 begin com_nul_output_name
-put in.src "$source"
+put in.src "$source_line"
 run --keys 'in.src\nout\0x\n' vorncom
 expect_status 2; expect_console vorncom; expect_unchanged
 
