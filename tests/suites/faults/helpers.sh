@@ -20,6 +20,11 @@ if [ "$(id -u)" = 0 ]; then
   unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 
+if [ ${#unprivileged[@]} -gt 0 ] && ! "${unprivileged[@]}" test -x "$root"; then
+  echo "uid 65534 cannot enter $root: set TMPDIR to a folder open to all users"
+  exit 1
+fi
+
 # The programs as the unprivileged user can start them: a copy when the build folder
 # is closed to that user.
 user_bin_dir=$bin_dir
