@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Cross-builds the native Windows programs with MinGW-w64, runs the unit and
+# end-to-end tests under wine, and checks that the Windows programs write the same
+# bytes as the Linux ones on the example, end-to-end and corpus inputs.
+#
+#   tools/windows.sh        (everything goes to build-win/, the wine prefix included)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+. tools/lib.sh
+
+need_build_packages
+need_packages googletest g++-mingw-w64-x86-64-posix wine64 wine
+
+emulator=$(command -v wine64 || command -v wine) || {
+  echo "neither wine64 nor wine is on the PATH" >&2
+  exit 1
+}
+build=$top/build-win
+mkdir -p "$build"
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko: their installers would ask on a display the build does not have.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A persistent wine server, started apart from ctest's pipes: a server started by the
+# first test would inherit them, and ctest would wait for it.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-win.XXXXXX")
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 </dev/null
+trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
+"$emulator" cmd /c exit 0 >/dev/null 2>&1 </dev/null
+
+echo "== build for Windows"
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVORN_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(jobs)"
+
+echo "== unit and end-to-end tests under wine"
+ctest --test-dir "$build" --output-on-failure -j "$(jobs)"
+
+echo "== same output as the Linux programs"
+native=$build/native
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=OFF >/dev/null
+cmake --build "$native" -j "$(jobs)" --target vorndec vorncom >/dev/null
+
+compared=0
+differ=0
+
+# The console as the Windows programs write it: each LF that follows no CR is CR LF.
+windows_line_ends() { perl -pe 's/(?<!\r)\n/\r\n/g'; }
+
+# run_both SET DIR PROGRAM INPUT OUTPUT [SWITCH...]: runs the program of each build on
+# a copy of DIR and compares the output file and the console.
+run_both() {
+  local set=$1 dir=$2 program=$3 input=$4 output=$5
+  shift 5
+  local side
+  for side in linux windows; do
+    rm -rf "$work/$side"
+    cp -a "$dir/." "$work/$side"
+  done
+  (cd "$work/linux" && "$native/$program" "$input" "$output" "$@" \
+    </dev/null >"$work/linux.console" 2>/dev/null) || true
+  (cd "$work/windows" && "$emulator" "$build/$program.exe" "$input" "$output" "$@" \
+    </dev/null >"$work/windows.console" 2>/dev/null) || true
+  compared=$((compared + 1))
+  local what="$set: $program $input $output $*"
+  if [ -e "$work/linux/$output" ] || [ -e "$work/windows/$output" ]; then
+    if ! cmp -s "$work/linux/$output" "$work/windows/$output"; then
+      echo "$what: the output files differ"
+      differ=$((differ + 1))
+      return
+    fi
+  fi
+  if ! windows_line_ends <"$work/linux.console" | cmp -s - "$work/windows.console"; then
+    echo "$what: the console output differs"
+    differ=$((differ + 1))
+  fi
+}
+
+# Both programs, the compiler with and without escape sequences, on every file.
+run_all() {
+  local set=$1 dir=$2 file
+  while IFS= read -r file; do
+    run_both "$set" "$dir" vorndec "$file" out.dec
+    run_both "$set" "$dir" vorncom "$file" out.com /o
+    run_both "$set" "$dir" vorncom "$file" out.ans /a /o
+  done < <(cd "$dir" && find . -maxdepth 1 -type f -printf '%f\n' | sort)
+}
+
+run_all examples "$top/examples"
+for files in "$top"/tests/e2e/cases/*/files; do
+  run_all "e2e $(basename "$(dirname "$files")")" "$files"
+done
+
+# The real display files, decompiled, then their sources compiled again.
+corpus=$top/../shared/corpus/ansi
+if [ -d "$corpus" ]; then
+  mkdir -p "$work/corpus" "$work/corpus-src"
+  while IFS= read -r file; do
+    cp "$corpus/$file" "$work/corpus/in.ans"
+    run_both "corpus $file" "$work/corpus" vorndec in.ans out.src
+    cp "$work/linux/out.src" "$work/corpus-src/in.src"
+    run_both "corpus $file" "$work/corpus-src" vorncom in.src out.ans /a /o
+  done < <(cd "$corpus" && find . -maxdepth 1 -type f ! -name 'README*' -printf '%f\n' | sort)
+else
+  echo "(no shared corpus at $corpus: compared without it)"
+fi
+
+echo "$compared runs compared, $differ differ"
+[ "$differ" = 0 ]
+echo "Windows build: all steps passed."
