@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Round trips of the shared corpus, compared on an emulated 80x25 terminal.
+#
+#   run.sh BIN_DIR
+#
+# Needs Debian's python3-pyte, imported by /usr/bin/python3. Exits 77 (skipped)
+# when the shared corpus or pyte is not there.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../.." && pwd)
+bin_dir=$(cd "$1" && pwd)
+corpus="$top/../shared/corpus/ansi"
+python=/usr/bin/python3
+
+if ! "$python" -c 'import pyte' 2>/dev/null; then
+  echo "skipped: $python cannot import pyte (install the Debian package python3-pyte)"
+  exit 77
+fi
+# The checker's own cases run with or without the corpus.
+"$python" "$here/screens.py" --self-test || exit 1
+if [ ! -d "$corpus" ]; then
+  echo "skipped: no shared corpus at $corpus"
+  exit 77
+fi
+exec "$python" "$here/screens.py" "$bin_dir" "$corpus"
