@@ -47,15 +47,21 @@ TEST(DecodeCompiledLine, Codes) {
       {"\x06\x01X", "X"},
       {"\x0b\x0b" "A", "A"},
       {"\x06" ESC "[1m", "[1m"},
-      // ^F or ^K last on the line adds nothing.
-      {"ab\x06", "ab"},
-      {"ab\x0b", "ab"},
-      {"\x06", ""},
       {"Hello \x06" "A, " ESC "[1;31mwelcome", "Hello [USERNAME], [HIGH][RED]welcome"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.compiled));
     EXPECT_EQ(Lines{c.decoded}, DecodeToLines(c.compiled));
+  }
+}
+
+TEST(DecodeCompiledLine, ControlFOrKLastOnTheLineAddsNothing) {
+  // Views that stop right after the code byte: a look past the line's end would
+  // find the letter behind it.
+  for (const std::string whole : {"ab\x06" "A", "ab\x0b" "A", "\x06" "A"}) {
+    const std::string_view line(whole.data(), whole.size() - 1);
+    SCOPED_TRACE(testing::PrintToString(std::string(line)));
+    EXPECT_EQ(Lines{std::string(line.substr(0, line.size() - 1))}, DecodeToLines(line));
   }
 }
 
