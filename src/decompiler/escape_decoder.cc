@@ -1,5 +1,7 @@
 #include "decompiler/escape_decoder.h"
 
+#include <array>
+
 #include "vocab/keyword_table.h"
 
 namespace vorn {
@@ -9,25 +11,61 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
+// A number text of the sequence, kept as written up to its capacity.
+struct NumberText {
+  char text[kNumberTextCapacity];
+  std::size_t size = 0;
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return std::string_view(text, size); }
+};
+
 // Appends the character at pos to a number text, within its capacity.
-void TakeInto(std::string& number, int c) {
-  if (c != kNoByte && number.size() < kNumberTextCapacity) {
-    number.push_back(static_cast<char>(c));
+void TakeInto(NumberText& number, int c) {
+  if (c != kNoByte && number.size < kNumberTextCapacity) {
+    number.text[number.size++] = static_cast<char>(c);
   }
 }
 
 // Takes digits into `number` from pos on, stopping on the first non-digit.
-void TakeDigits(std::string_view line, std::size_t& pos, std::string& number) {
+void TakeDigits(std::string_view line, std::size_t& pos, NumberText& number) {
   while (IsDigit(ByteAt(line, pos))) {
     TakeInto(number, ByteAt(line, pos));
     ++pos;
   }
 }
 
-void AppendMove(std::string& out, const char* keyword, const std::string& number) {
+void AppendMove(std::string& out, const char* keyword, const NumberText& number) {
   out += keyword;
-  out += number;
+  out += number.view();
   out += ")]";
+}
+
+// The colour keywords by SGR value, taken from the vocabulary once.
+const std::array<std::string_view, 128> kColourKeywords = [] {
+  std::array<std::string_view, 128> keywords{};
+  for (int value = 0; value < 128; ++value) keywords[value] = SgrKeyword(value);
+  return keywords;
+}();
+
+// NumberValue, with a short way for the usual text of a few digits.
+std::int16_t ValueOf(const NumberText& number) {
+  if (number.size > 9) return NumberValue(number.view());
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < number.size; ++i) {
+    if (!IsDigit(number.text[i])) return NumberValue(number.view());
+    value = value * 10 + static_cast<std::uint32_t>(number.text[i] - '0');
+  }
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
+}
+
+void AppendColour(std::string& out, const NumberText& number) {
+  const std::int16_t value = ValueOf(number);
+  if (value >= 0 && value < 128) {
+    out += kColourKeywords[value];
+  } else {
+    out += ColourKeyword(value);
+  }
 }
 
 }  // namespace
@@ -102,7 +140,7 @@ void DecodeEscape(std::string_view CompiledLine, std::string& DecodedLine,
       if (!IsDigit(ByteAt(line, LinePos))) return;
   }
 
-  std::string numbers[4];
+  NumberText numbers[4];
   TakeDigits(line, LinePos, numbers[0]);
 
   switch (Upper(ByteAt(line, LinePos))) {
@@ -110,7 +148,7 @@ void DecodeEscape(std::string_view CompiledLine, std::string& DecodedLine,
     case 'B': AppendMove(DecodedLine, "[DOWN(", numbers[0]); return;
     case 'C': AppendMove(DecodedLine, "[RIGHT(", numbers[0]); return;
     case 'D': AppendMove(DecodedLine, "[LEFT(", numbers[0]); return;
-    case 'M': DecodedLine += ColourKeyword(NumberValue(numbers[0])); return;
+    case 'M': AppendColour(DecodedLine, numbers[0]); return;
     case ';': break;
     default: return;
   }
@@ -123,9 +161,9 @@ void DecodeEscape(std::string_view CompiledLine, std::string& DecodedLine,
 
   if (Upper(ByteAt(line, LinePos)) == 'H') {
     DecodedLine += "[GOTOXY(";
-    DecodedLine += numbers[0];
+    DecodedLine += numbers[0].view();
     DecodedLine += ',';
-    DecodedLine += numbers[1];
+    DecodedLine += numbers[1].view();
     DecodedLine += ")]";
     return;
   }
@@ -138,8 +176,8 @@ void DecodeEscape(std::string_view CompiledLine, std::string& DecodedLine,
   }
 
   if (Upper(ByteAt(line, LinePos)) != 'M') return;
-  for (const std::string& number : numbers) {
-    if (!number.empty()) DecodedLine += ColourKeyword(NumberValue(number));
+  for (const NumberText& number : numbers) {
+    if (!number.empty()) AppendColour(DecodedLine, number);
   }
 }
 
