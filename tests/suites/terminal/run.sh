@@ -20,7 +20,8 @@ unset TMUX
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-terminal.XXXXXX")
 socket="vorn-terminal-$$-$RANDOM"
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
 
 failures=0
 fail() {
