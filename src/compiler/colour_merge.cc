@@ -43,11 +43,15 @@ void MergeColourSequences(std::string& line, std::size_t& resume) {
       copy(stop - read);
     } else if (at(read + 1) == '[' && (at(read + 3) == 'm' || at(read + 4) == 'm')) {
       const std::size_t m = at(read + 2) == 'm' ? read + 2 : at(read + 3) == 'm' ? read + 3 : read + 4;
+      const std::size_t first_start = write;
       copy(m - read);
       if (at(m + 1) == kEscape && at(m + 2) == '[' && (at(m + 4) == 'm' || at(m + 5) == 'm')) {
         bytes[write++] = ';';
         read = m + 3;
       } else {
+        // A second sequence that the line's end cuts short may still be completed by
+        // text appended later: the next call must test this first sequence again.
+        if (next_resume == std::string::npos && m + 5 >= size) next_resume = first_start;
         copy(1);
       }
     } else {
