@@ -47,7 +47,7 @@ void TakeNextPiece(CompilerState& state, SourceText& remainder) {
   std::size_t& ClosePos = state.ClosePos;
   if (FindBracketPair(rest, OpenPos, ClosePos)) {
     const std::string_view token = rest.substr(OpenPos + 1, ClosePos - OpenPos - 1);
-    if (TranslateToken(state, token, state.TokenCode)) {
+    if (state.translate(state, token, state.TokenCode)) {
       state.OutputLine.append(rest.data(), OpenPos);
       state.OutputLine += state.TokenCode;
     } else {

@@ -38,6 +38,9 @@ class IncludeFiles {
   virtual int Close() = 0;
 };
 
+struct CompilerState;
+bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode);
+
 struct CompilerState {
   SourceText SourceRest;     // what is left of the current main-file line
   SourceText IncludeLine;    // the include line being compiled
@@ -54,6 +57,8 @@ struct CompilerState {
   TextWriter* OutputFile = nullptr;
   ConsoleOut* console = nullptr;
   IncludeFiles* includes = nullptr;
+  // What the scanner hands each token to; a test can put a translator of its own here.
+  bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };
 
 // Compiles InputFile to its end into state.OutputFile, with the progress dots on the

@@ -1,0 +1,370 @@
+// The compiler against what its input allows. The first byte picks a check:
+//   whole runs: the progress dots, at least one output line per main line and no more
+//     than the includes can add, no code cut off (with code bytes kept out of the
+//     sources), no escape sequence at all without ANSI output;
+//   a translator that refuses every token: every line comes out as it went in;
+//   the round trip: for a compiled file without brackets, decompiling, compiling with
+//     ANSI output and decompiling again gives the first decompiled text;
+//   staged colour merging: merging after every appended part, from the resume point,
+//     equals one merge of the whole line and re-merging from the start each time.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/colour_merge.h"
+#include "compiler/compile_driver.h"
+#include "decompiler/line_decoder.h"
+#include "fuzz_support.h"
+#include "shell/console_out.h"
+#include "text/line_file.h"
+
+namespace {
+
+using vorn_fuzz::ByteCursor;
+using vorn_fuzz::SplitTextLines;
+
+constexpr char kEsc = 27;
+constexpr std::string_view kNotFound = "  Include file not found.\n";
+
+// Include files served from memory, under the names "a", "b" and "c", and standard
+// input for the empty name, which is read on from where the last include left it.
+// Records what a run could have added, and that includes never nest.
+class MemoryIncludes : public vorn::IncludeFiles {
+ public:
+  MemoryIncludes(std::map<std::string, std::string> files, std::string standard_input,
+                 std::size_t chunk)
+      : files_(std::move(files)), standard_input_(standard_input), chunk_(chunk),
+        stdin_reader_(std::make_unique<vorn::MemorySource>(std::move(standard_input),
+                                                           chunk)) {}
+
+  vorn::TextReader* Open(const std::string& name) override {
+    FUZZ_CHECK(open_ == nullptr);
+    if (name.empty()) {
+      // The first include reads standard input to its end; later ones find nothing.
+      if (!stdin_read_) include_lines += SplitTextLines(standard_input_).size();
+      stdin_read_ = true;
+      open_ = &stdin_reader_;
+      return open_;
+    }
+    const auto file = files_.find(name);
+    if (file == files_.end()) {
+      ++failed_opens;
+      return nullptr;
+    }
+    include_lines += SplitTextLines(file->second).size();
+    file_reader_.Open(std::make_unique<vorn::MemorySource>(file->second, chunk_));
+    open_ = &file_reader_;
+    return open_;
+  }
+
+  int Close() override {
+    FUZZ_CHECK(open_ != nullptr);
+    vorn::TextReader* const open = open_;
+    open_ = nullptr;
+    return open == &stdin_reader_ ? 0 : open->Close();
+  }
+
+  std::size_t include_lines = 0;
+  std::size_t failed_opens = 0;
+
+ private:
+  std::map<std::string, std::string> files_;
+  std::string standard_input_;
+  std::size_t chunk_;
+  vorn::TextReader stdin_reader_;
+  vorn::TextReader file_reader_;
+  vorn::TextReader* open_ = nullptr;
+  bool stdin_read_ = false;
+};
+
+struct RunResult {
+  std::string out;
+  std::string console;
+};
+
+RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
+                  vorn::IncludeFiles& includes,
+                  bool (*translate)(vorn::CompilerState&, std::string_view,
+                                    std::string&) = nullptr) {
+  RunResult result;
+  vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
+  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out));
+  vorn::CapturedConsole console;
+  vorn::CompilerState state;
+  state.AnsiEnabled = ansi;
+  state.OutputFile = &output;
+  state.console = &console;
+  state.includes = &includes;
+  if (translate != nullptr) state.translate = translate;
+  FUZZ_CHECK(vorn::CompileFile(state, input));
+  FUZZ_CHECK(output.Close() == 0);
+  result.console = console.text();
+  return result;
+}
+
+std::string Decompile(const std::string& compiled) {
+  std::string out;
+  vorn::TextReader input(std::make_unique<vorn::MemorySource>(compiled));
+  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out));
+  vorn::CapturedConsole console;
+  FUZZ_CHECK(vorn::DecompileFile(input, output, console));
+  FUZZ_CHECK(output.Close() == 0);
+  return out;
+}
+
+std::string ProgressText(std::size_t dots) {
+  return "  Parsing the input file" + std::string(dots, '.') + "Done!\n\n";
+}
+
+bool IsCodeByte(unsigned char byte) {
+  return (byte >= 1 && byte <= 7) || byte == 11 || byte == 12 || byte == 23 ||
+         byte == 24 || byte == 27;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// In a line whose every code byte came from a keyword: each escape sequence is whole
+// (ESC "[", parameters, a final letter) and each ^F or ^K has its character.
+void CheckCodesWhole(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == kEsc) {
+      std::size_t k = i + 1;
+      FUZZ_CHECK(k < line.size() && line[k] == '[');
+      ++k;
+      while (k < line.size() && (IsDigit(line[k]) || line[k] == ';')) ++k;
+      FUZZ_CHECK(k < line.size() && IsLetter(line[k]));
+    } else if (line[i] == 6 || line[i] == 11) {
+      FUZZ_CHECK(i + 1 < line.size());
+      const char c = line[i + 1];
+      FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '2'));
+    }
+  }
+}
+
+void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool clean,
+                   std::size_t chunk) {
+  const std::string& main_file = sections[0];
+  std::map<std::string, std::string> files;
+  const char* const kNames[] = {"a", "b", "c"};
+  for (std::size_t i = 0; i < 3 && i + 2 < sections.size(); ++i) {
+    files[kNames[i]] = sections[i + 2];
+  }
+  MemoryIncludes includes(std::move(files), sections.size() > 1 ? sections[1] : "", chunk);
+  const RunResult run = Compile(main_file, ansi, chunk, includes);
+
+  // The messages end their console line; the dots around them count as usual.
+  std::string console = run.console;
+  std::size_t messages = 0;
+  for (std::size_t at; (at = console.find(kNotFound)) != std::string::npos; ++messages) {
+    console.erase(at, kNotFound.size());
+  }
+  FUZZ_CHECK(messages == includes.failed_opens);
+  const std::size_t main_lines = SplitTextLines(main_file).size();
+  FUZZ_CHECK(console == ProgressText(main_lines / 5 + includes.include_lines));
+
+  const std::vector<std::string> out_lines = vorn_fuzz::SplitCrLfLines(run.out);
+  FUZZ_CHECK(out_lines.size() >= main_lines);
+  FUZZ_CHECK(out_lines.size() <= main_lines + includes.include_lines);
+  if (clean) {
+    for (const std::string& line : out_lines) {
+      if (!ansi) FUZZ_CHECK(line.find(kEsc) == std::string::npos);
+      CheckCodesWhole(line);
+    }
+  }
+}
+
+bool RefuseEveryToken(vorn::CompilerState&, std::string_view, std::string&) {
+  return false;
+}
+
+void CheckRefusingTranslator(const std::string& source, bool ansi, std::size_t chunk) {
+  MemoryIncludes no_includes({}, "", chunk);
+  const RunResult run = Compile(source, ansi, chunk, no_includes, RefuseEveryToken);
+  const std::vector<std::string> lines = SplitTextLines(source);
+  FUZZ_CHECK(run.console == ProgressText(lines.size() / 5));
+  const std::vector<std::string> out_lines = vorn_fuzz::SplitCrLfLines(run.out);
+  FUZZ_CHECK(out_lines.size() == lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!ansi || lines[i].find(kEsc) == std::string::npos) {
+      FUZZ_CHECK(out_lines[i] == lines[i]);
+    } else {
+      // Only the merge may touch such a line, two bytes per join.
+      FUZZ_CHECK(out_lines[i].size() <= lines[i].size());
+      FUZZ_CHECK((lines[i].size() - out_lines[i].size()) % 2 == 0);
+    }
+  }
+}
+
+// Keyword arguments that compile back to the same text: one to three digits.
+bool IsDigitsUpToThree(std::string_view text) {
+  if (text.empty() || text.size() > 3) return false;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// Whether every keyword of a decompiled text (which holds brackets only around
+// keywords) has arguments that survive compiling: the compiler keeps three digits of
+// an argument and digits only, where the decoder copies number texts as written.
+bool ArgumentsSurviveCompiling(const std::string& text) {
+  for (std::size_t open = text.find('['); open != std::string::npos;
+       open = text.find('[', open + 1)) {
+    const std::size_t close = text.find(']', open);
+    if (close == std::string::npos) return false;
+    const std::string_view token(text.data() + open + 1, close - open - 1);
+    const std::size_t paren = token.find('(');
+    if (paren == std::string_view::npos) continue;
+    if (token.back() != ')') return false;
+    const std::string_view list = token.substr(paren + 1, token.size() - paren - 2);
+    const std::size_t comma = list.find(',');
+    if (comma == std::string_view::npos) {
+      if (!IsDigitsUpToThree(list)) return false;
+    } else if (!IsDigitsUpToThree(list.substr(0, comma)) ||
+               !IsDigitsUpToThree(list.substr(comma + 1))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CheckRoundTrip(std::string compiled) {
+  // No brackets in the compiled text, so that the decompiled text holds them only
+  // around keywords; and no "m" that the merge could take for the end of a sequence.
+  for (char& c : compiled) {
+    if (c == '[') c = '{';
+    if (c == ']') c = '}';
+    if (c == 'm') c = 'M';
+  }
+  for (const std::string& line : SplitTextLines(compiled)) {
+    if (line.size() >= 200) return;
+  }
+  const std::string decompiled = Decompile(compiled);
+  // A line cut by a split decodes to the same cut and an empty line after it.
+  for (const std::string& line : vorn_fuzz::SplitCrLfLines(decompiled)) {
+    if (line.size() > 220) return;
+  }
+  if (!ArgumentsSurviveCompiling(decompiled)) return;
+  MemoryIncludes no_includes({}, "", 1);
+  const RunResult recompiled = Compile(decompiled, true, vorn::TextReader::kBufferSize,
+                                       no_includes);
+  FUZZ_CHECK(Decompile(recompiled.out) == decompiled);
+}
+
+// Every ESC starts ESC "[", digits and ";", and a final letter, and no "m" stands
+// outside such a sequence.
+bool HoldsWholeSequencesOnly(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == 'm') return false;
+    if (line[i] != kEsc) continue;
+    std::size_t k = i + 1;
+    if (k >= line.size() || line[k] != '[') return false;
+    ++k;
+    while (k < line.size() && (IsDigit(line[k]) || line[k] == ';')) ++k;
+    if (k >= line.size() || !IsLetter(line[k])) return false;
+    i = k;
+  }
+  return true;
+}
+
+void CheckStagedMerge(ByteCursor& cursor, bool dense) {
+  std::vector<std::size_t> cuts(cursor.Byte() % 8);
+  for (std::size_t& cut : cuts) cut = cursor.Byte() % 16;
+  std::string line(cursor.Rest());
+  if (dense) {
+    // Mostly the bytes the merge looks at.
+    static constexpr char kAlphabet[] = {kEsc, '[', 'm', '1', '3', ';', 'H', 'x'};
+    for (char& c : line) c = kAlphabet[static_cast<unsigned char>(c) % 8];
+  }
+  std::vector<std::string_view> parts;
+  std::string_view rest(line);
+  for (const std::size_t cut : cuts) {
+    const std::size_t size = cut < rest.size() ? cut : rest.size();
+    parts.push_back(rest.substr(0, size));
+    rest.remove_prefix(size);
+  }
+  parts.push_back(rest);
+
+  // Merging a merged line again can join more where a stray ESC "[" stands before a
+  // joined pair (ESC "[" ESC "[m" ESC "[1m" ESC "[31m"); on lines of whole sequences,
+  // as keywords compile to, it changes nothing.
+  const bool whole_sequences = HoldsWholeSequencesOnly(line);
+  std::string staged;
+  std::size_t resume = 0;
+  std::string remerged;   // merged from the start after every part
+  std::string appended;  // the unmerged text so far
+  for (const std::string_view part : parts) {
+    staged += part;
+    vorn::MergeColourSequences(staged, resume);
+    FUZZ_CHECK(resume <= staged.size());
+    remerged += part;
+    vorn::MergeColourSequences(remerged);
+    if (whole_sequences) FUZZ_CHECK(staged == remerged);
+    appended += part;
+    std::string once_so_far(appended);
+    vorn::MergeColourSequences(once_so_far);
+    FUZZ_CHECK(staged == once_so_far);
+  }
+  std::string once(line);
+  vorn::MergeColourSequences(once);
+  FUZZ_CHECK(staged == once);
+  FUZZ_CHECK(once.size() <= line.size() && (line.size() - once.size()) % 2 == 0);
+  std::string again(once);
+  vorn::MergeColourSequences(again);
+  if (whole_sequences) FUZZ_CHECK(again == once);
+}
+
+std::vector<std::string> SplitSections(std::string_view data) {
+  std::vector<std::string> sections;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nul = data.find('\0', start);
+    sections.emplace_back(data.substr(start, nul == std::string_view::npos ? nul : nul - start));
+    if (nul == std::string_view::npos) return sections;
+    start = nul + 1;
+  }
+}
+
+}  // namespace
+
+// Input: a flag byte (bit 0: ANSI output; bit 1: code bytes kept out of the sources,
+// or for the merge, a dense alphabet; bits 2 to 4: the check), a chunk selector, then
+// the data. For whole runs the data is NUL-separated: the main file, standard input,
+// and the include files a, b and c.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  ByteCursor cursor(bytes, size);
+  const std::uint8_t flags = cursor.Byte();
+  const bool ansi = (flags & 1) != 0;
+  const bool clean = (flags & 2) != 0;
+  const std::size_t chunk = vorn_fuzz::ChunkSize(cursor.Byte());
+  switch ((flags >> 2) % 5) {
+    case 0:
+    case 1: {
+      std::vector<std::string> sections = SplitSections(cursor.Rest());
+      if (clean) {
+        for (std::string& section : sections) {
+          for (char& c : section) {
+            if (IsCodeByte(static_cast<unsigned char>(c))) c = static_cast<char>(c | 0x80);
+          }
+        }
+      }
+      CheckWholeRun(sections, ansi, clean, chunk);
+      break;
+    }
+    case 2:
+      CheckRefusingTranslator(std::string(cursor.Rest()), ansi, chunk);
+      break;
+    case 3:
+      CheckRoundTrip(std::string(cursor.Rest()));
+      break;
+    case 4:
+      CheckStagedMerge(cursor, clean);
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,79 @@
+// Helpers shared by the fuzz targets: a failed property aborts with a message, so
+// libFuzzer keeps the input; the line rules are restated here in their plainest form,
+// independently of the reader under test.
+#ifndef VORN_FUZZ_FUZZ_SUPPORT_H_
+#define VORN_FUZZ_FUZZ_SUPPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn_fuzz {
+
+[[noreturn]] inline void Fail(const char* property, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, property);
+  std::abort();
+}
+
+#define FUZZ_CHECK(condition) \
+  ((condition) ? (void)0 : ::vorn_fuzz::Fail(#condition, __FILE__, __LINE__))
+
+// The lines of a text file: each ends at CR (an LF right after it belongs to the line
+// end) or at Ctrl-Z, which also ends the file; a last line without a line end counts.
+inline std::vector<std::string> SplitTextLines(std::string_view data) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < data.size() && data[pos] != 26) {
+    std::string line;
+    while (pos < data.size() && data[pos] != 13 && data[pos] != 26) line += data[pos++];
+    if (pos < data.size() && data[pos] == 13) {
+      ++pos;
+      if (pos < data.size() && data[pos] == 10) ++pos;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines of written output, which must be CR LF lines with no other CR.
+inline std::vector<std::string> SplitCrLfLines(std::string_view out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t cr = out.find('\r', start);
+    FUZZ_CHECK(cr != std::string_view::npos);  // the last line has its line end
+    FUZZ_CHECK(cr + 1 < out.size() && out[cr + 1] == '\n');
+    lines.emplace_back(out.substr(start, cr - start));
+    start = cr + 2;
+  }
+  return lines;
+}
+
+// Reads the fuzzer's bytes front to back; past the end every read gives 0.
+class ByteCursor {
+ public:
+  ByteCursor(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  std::string_view Rest() const {
+    return std::string_view(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// A chunk size for a MemorySource: mostly small, to put every line end and code
+// across a read boundary, sometimes whole.
+inline std::size_t ChunkSize(std::uint8_t selector) {
+  return selector >= 0xF0 ? std::size_t{1} << 20 : static_cast<std::size_t>(selector % 17) + 1;
+}
+
+}  // namespace vorn_fuzz
+
+#endif  // VORN_FUZZ_FUZZ_SUPPORT_H_
