@@ -13,6 +13,23 @@ const std::array<bool, 256> kIsControlByte = [] {
   return table;
 }();
 
+namespace {
+using KeywordOfByte = std::string_view (*)(unsigned char);
+
+std::array<std::string_view, 256> KeywordsByByte(KeywordOfByte keyword) {
+  std::array<std::string_view, 256> keywords{};
+  for (int byte = 0; byte < 256; ++byte) {
+    keywords[byte] = keyword(static_cast<unsigned char>(byte));
+  }
+  return keywords;
+}
+}  // namespace
+
+const std::array<std::string_view, 256> kSingleByteKeywords =
+    KeywordsByByte(SingleByteKeyword);
+const std::array<std::string_view, 256> kControlFKeywords = KeywordsByByte(ControlFKeyword);
+const std::array<std::string_view, 256> kControlKKeywords = KeywordsByByte(ControlKKeyword);
+
 }  // namespace internal
 
 bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console) {

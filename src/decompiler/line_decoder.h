@@ -38,6 +38,11 @@ bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& co
 
 namespace internal {
 extern const std::array<bool, 256> kIsControlByte;
+// The vocabulary's keyword texts by code byte, fetched once: the loop needs one for
+// nearly every code.
+extern const std::array<std::string_view, 256> kSingleByteKeywords;
+extern const std::array<std::string_view, 256> kControlFKeywords;
+extern const std::array<std::string_view, 256> kControlKKeywords;
 }  // namespace internal
 
 inline bool IsControlByte(unsigned char byte) { return internal::kIsControlByte[byte]; }
@@ -74,20 +79,22 @@ void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
       case kControlF:
         ++LinePos;
         if (LinePos < length) {
-          DecodedLine += ControlFKeyword(static_cast<unsigned char>(CompiledLine[LinePos]));
+          DecodedLine += internal::kControlFKeywords[static_cast<unsigned char>(
+              CompiledLine[LinePos])];
         }
         break;
       case kControlK:
         ++LinePos;
         if (LinePos < length) {
-          DecodedLine += ControlKKeyword(static_cast<unsigned char>(CompiledLine[LinePos]));
+          DecodedLine += internal::kControlKKeywords[static_cast<unsigned char>(
+              CompiledLine[LinePos])];
         }
         break;
       case kEsc:
         DecodeEscape(CompiledLine, DecodedLine, LinePos);
         break;
       default:
-        DecodedLine += SingleByteKeyword(b);
+        DecodedLine += internal::kSingleByteKeywords[b];
         break;
     }
     ++LinePos;
