@@ -130,7 +130,10 @@ std::string IncludeNameOf(std::string_view split_token) {
 bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode) {
   TokenCode.clear();
   const KeywordIndex& index = Index();
-  if (token.find(OpenParen) == std::string_view::npos) {
+  // Tokens are a few bytes long: a plain loop beats a call to memchr.
+  bool has_open_paren = false;
+  for (const char c : token) has_open_paren |= c == OpenParen;
+  if (!has_open_paren) {
     // Most tokens have no argument list, so splitting leaves them as they are: the
     // name is the whole token, or the part before its first space when it is longer
     // than a name can be (a longer part, or none, names nothing).
