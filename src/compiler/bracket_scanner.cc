@@ -19,25 +19,21 @@ std::size_t Find(std::string_view text, char c, std::size_t from, std::size_t to
 bool FindBracketPair(std::string_view remainder, std::size_t& OpenPos,
                      std::size_t& ClosePos) {
   ClosePos = Find(remainder, CloseBracket, 0, remainder.size());
-  // Only the part before the close bracket matters for the pair; past it, the first
-  // open bracket is needed only when none stands before it.
-  OpenPos = Find(remainder, OpenBracket, 0,
-                 ClosePos == kNoPos ? remainder.size() : ClosePos);
-  if (OpenPos == kNoPos && ClosePos != kNoPos) {
-    OpenPos = Find(remainder, OpenBracket, ClosePos + 1, remainder.size());
+  if (ClosePos == kNoPos) {
+    OpenPos = Find(remainder, OpenBracket, 0, remainder.size());
+    return false;
   }
-  if (OpenPos == kNoPos || ClosePos == kNoPos || ClosePos < OpenPos) return false;
-  const void* last = nullptr;
-  for (std::size_t pos = OpenPos + 1; pos < ClosePos;) {
-    const void* hit = std::memchr(remainder.data() + pos, OpenBracket, ClosePos - pos);
-    if (!hit) break;
-    last = hit;
-    pos = static_cast<std::size_t>(static_cast<const char*>(hit) - remainder.data()) + 1;
+  // The open bracket of a pair is the last one before the close bracket: a token is
+  // short, so a backward scan from there finds it in a few steps. Without one, the
+  // first open bracket past the close bracket is what the caller needs.
+  for (std::size_t pos = ClosePos; pos > 0; --pos) {
+    if (remainder[pos - 1] == OpenBracket) {
+      OpenPos = pos - 1;
+      return true;
+    }
   }
-  if (last) {
-    OpenPos = static_cast<std::size_t>(static_cast<const char*>(last) - remainder.data());
-  }
-  return true;
+  OpenPos = Find(remainder, OpenBracket, ClosePos + 1, remainder.size());
+  return false;
 }
 
 void TakeNextPiece(CompilerState& state, SourceText& remainder) {
