@@ -258,6 +258,42 @@ def line_causes(content):
     return causes
 
 
+def without_foreign_sequences(original):
+    """The file with every sequence outside the vocabulary cut out (as far as its
+    standard form reaches), and nothing after the Ctrl-Z. Its round trip shows
+    whether the rest of those lines comes through."""
+    out = bytearray()
+    for content, ending in split_lines(original):
+        i = 0
+        while i < len(content):
+            byte = content[i]
+            if byte in (6, 11):
+                out += content[i:i + 2]
+                i += 2
+                continue
+            if byte != 27:
+                out.append(byte)
+                i += 1
+                continue
+            match = EXPRESSIBLE.match(content, i)
+            if match and (match.group("sgr") is None or all(
+                    int(n) in SGR_NUMBERS for n in match.group("sgr").split(b";"))):
+                out += match.group(0)
+                i = match.end()
+                continue
+            end = i + 2
+            if content[i + 1:i + 2] == b"[":
+                while end < len(content) and 0x30 <= content[end] <= 0x3F:
+                    end += 1
+                while end < len(content) and 0x20 <= content[end] <= 0x2F:
+                    end += 1
+                if end < len(content) and 0x40 <= content[end] <= 0x7E:
+                    end += 1
+            i = end
+        out += ending
+    return bytes(out)
+
+
 def compare(original, source_groups, compiled_groups):
     """Plays an original file and its round trip; source_groups and compiled_groups
     hold, for each original line, the output lines made from it. Returns a dict:
@@ -303,8 +339,9 @@ def compare(original, source_groups, compiled_groups):
         if content_cells or content_other:
             found = causes & {"sequence", "brackets"}
             if not found:
+                other = " (and the cursor or modes)" if content_other else ""
                 result["unexplained"].append(
-                    f"line {number}: {content_cells} cells differ with no cause found\n"
+                    f"line {number}: {content_cells} cells differ{other} with no cause found\n"
                     f"    original:   {content[:300]!r}\n"
                     f"    round trip: {b''.join(compiled)[:300]!r}")
             line_classes |= found
@@ -352,9 +389,7 @@ def groups(output, count):
     return [part.split(CR_LF)[:-1] for part in parts[1:]]
 
 
-def check_file(bin_dir, path):
-    with open(path, "rb") as f:
-        original = f.read()
+def check_data(bin_dir, original):
     if MARK in original:
         raise RuntimeError("the file holds the line mark")
     lines = split_lines(original)
@@ -369,6 +404,23 @@ def check_file(bin_dir, path):
                    groups(marked_compiled, len(lines)))
 
 
+def check_file(bin_dir, path):
+    with open(path, "rb") as f:
+        original = f.read()
+    result = check_data(bin_dir, original)
+    result["cut"] = None
+    if any("sequence" in line_causes(content) for content, _ in split_lines(original)):
+        # A line with a foreign sequence may differ anywhere; without the
+        # sequences, the rest of it must come through.
+        cut = check_data(bin_dir, without_foreign_sequences(original))
+        if "sequence" in cut["classes"]:
+            cut["unexplained"].append("foreign sequences left after cutting them out")
+        result["cut"] = cut["classes"]
+        result["unexplained"] += ["with foreign sequences cut out: " + m
+                                  for m in cut["unexplained"]]
+    return result
+
+
 def check_corpus(bin_dir, corpus):
     names = sorted(os.listdir(corpus), key=str.lower)
     names = [n for n in names if os.path.isfile(os.path.join(corpus, n))]
@@ -377,12 +429,15 @@ def check_corpus(bin_dir, corpus):
         results = list(pool.map(check_file, [bin_dir] * len(names),
                                 [os.path.join(corpus, n) for n in names]))
     width = max(len(n) for n in names)
-    print(f"{'file':<{width}}  lines  differing lines  differing cells  classes")
+    print(f"{'file':<{width}}  lines  differing lines  differing cells  classes"
+          "  [classes with foreign sequences cut out]")
     failures = 0
     for name, r in zip(names, results):
         classes = ", ".join(sorted(r["classes"])) or "identical"
         if r["unexplained"]:
             classes += ", UNEXPLAINED"
+        if r["cut"] is not None:
+            classes += "  [" + (", ".join(sorted(r["cut"])) or "identical") + "]"
         print(f"{name:<{width}}  {r['lines']:5}  {r['differing_lines']:15}"
               f"  {r['cells']:15}  {classes}")
     for name, r in zip(names, results):
@@ -424,8 +479,23 @@ SELF_TESTS = [
 ]
 
 
+# (original file, the same with its foreign sequences cut out)
+CUT_TESTS = [
+    (b"a" + ESC + b"[4mb" + ESC + b"[?7hc" + ESC + b"[1;31md" + ESC,
+     b"abc" + ESC + b"[1;31md"),
+    (ESC + b"[1\r\n;31m" + ESC + b"7x\x06" + ESC + b"y" + ESC + b"[1\x01m\r",
+     b"\r\n;31mx\x06" + ESC + b"y\x01m\r"),
+    (b"a\r\n\x1a" + ESC + b"[4m", b"a\r\n"),
+]
+
+
 def self_test():
     failures = 0
+    for original, expected in CUT_TESTS:
+        got = without_foreign_sequences(original)
+        if got != expected:
+            print(f"self-test cut {original!r}: expected {expected!r}, got {got!r}")
+            failures += 1
     for name, original, output, expected in SELF_TESTS:
         sources = [o[0] if isinstance(o, tuple) else o for o in output]
         compiled = [o[1] if isinstance(o, tuple) else o for o in output]
@@ -434,7 +504,8 @@ def self_test():
         if got != expected:
             print(f"self-test '{name}': expected {expected}, got {got} {r['unexplained']}")
             failures += 1
-    print(f"self-test: {len(SELF_TESTS) - failures} of {len(SELF_TESTS)} cases as expected")
+    total = len(SELF_TESTS) + len(CUT_TESTS)
+    print(f"self-test: {total - failures} of {total} cases as expected")
     return 1 if failures else 0
 
 
