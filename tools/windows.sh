@@ -10,7 +10,7 @@ cd "$top"
 . tools/lib.sh
 
 need_build_packages
-need_packages googletest g++-mingw-w64-x86-64-posix wine64 wine
+need_packages googletest g++-mingw-w64-x86-64-posix wine64 wine bsdutils
 
 emulator=$(command -v wine64 || command -v wine) || {
   echo "neither wine64 nor wine is on the PATH" >&2
@@ -27,7 +27,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # first test would inherit them, and ctest would wait for it.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-win.XXXXXX")
 mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true  # one may already run
 trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
 "$emulator" cmd /c exit 0 >/dev/null 2>&1 </dev/null
 
@@ -39,6 +39,32 @@ cmake --build "$build" -j "$(jobs)"
 
 echo "== unit and end-to-end tests under wine"
 ctest --test-dir "$build" --output-on-failure -j "$(jobs)"
+
+echo "== the Windows console under a terminal"
+# wine shows a real console on a terminal and renders its attributes as SGR sequences:
+# light blue (9) as 94, white (15) as 97. Keys are read without echo: q is ignored,
+# y is echoed and accepted.
+mkdir -p "$work/console"
+printf 'a\r\nb\r\n' >"$work/console/in.ans"
+printf 'old' >"$work/console/out.src"
+(cd "$work/console" && printf 'qy' |
+  script -qec "$emulator $build/vorndec.exe in.ans out.src" /dev/null) |
+  tr -d '\r' | sed 's/\x1b\[?25[lh]//g; s/\x1b\[K//g; s/\x1b\[1C/ /g' \
+  >"$work/console.txt"
+esc=$'\x1b'
+for expected in "${esc}[97mVORNDEC: Vornhost Embedded Code Decompiler" \
+  "${esc}[94mDecompiling in.ans -> out.src." \
+  " Output file exists, overwrite it (y/n)? y" "Done!"; do
+  grep -qF -- "$expected" "$work/console.txt" || {
+    echo "console: no text: $expected" | cat -v
+    cat -v "$work/console.txt"
+    exit 1
+  }
+done
+cmp -s "$work/console/out.src" <(printf 'a\r\nb\r\n') || {
+  echo "console: out.src is not the decompiled input"
+  exit 1
+}
 
 echo "== same output as the Linux programs"
 native=$build/native
