@@ -18,6 +18,7 @@ bool input_is_terminal = false;
 volatile sig_atomic_t colours_changed = 0;
 volatile sig_atomic_t terminal_mode_changed = 0;
 struct termios saved_mode;
+struct termios key_mode;
 
 constexpr char kResetColours[] = "\x1b[0m";
 
@@ -48,6 +49,41 @@ void OnInterrupt(int signal_number) {
   ::raise(signal_number);
 }
 
+// Ctrl-Z while a key is awaited: give the shell its terminal back, and take key mode
+// up again once the job continues.
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  const bool in_key_mode = terminal_mode_changed != 0;
+  RestoreTerminalMode();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  // Execution resumes here after SIGCONT.
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  if (in_key_mode && ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) == 0) {
+    terminal_mode_changed = 1;
+  }
+  errno = saved_errno;
+}
+
+// Installs a handler, unless the signal was ignored when the program started (a
+// background job or nohup keeps ignoring it).
+void Catch(int signal_number, void (*handler)(int)) {
+  struct sigaction previous;
+  if (::sigaction(signal_number, nullptr, &previous) == 0 &&
+      previous.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
 int WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(STDOUT_FILENO, data, size);
@@ -65,6 +101,7 @@ int WriteAll(const char* data, std::size_t size) {
 void WriteColour(int pc_colour, bool background) {
   if (!output_is_terminal) return;
   const std::string sequence = SgrForPcColour(pc_colour, background);
+  RestoreTerminalMode();
   colours_changed = 1;
   IoCheck(WriteAll(sequence.data(), sequence.size()), site::kConsoleColour);
 }
@@ -81,19 +118,17 @@ void PrepareConsole() {
   output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   ::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    Catch(signal_number, OnInterrupt);
+  }
+  Catch(SIGTSTP, OnStop);
   std::atexit(RestoreConsole);
 }
 
 bool ConsoleIsTerminal() { return output_is_terminal; }
 
 void ConsoleWrite(std::string_view text, IoSite site) {
+  RestoreTerminalMode();
   IoCheck(WriteAll(text.data(), text.size()), site);
 }
 
@@ -114,23 +149,27 @@ TextReader& StandardInput() {
   return reader;
 }
 
+// Key mode stays on from the first key of a question to the next console output, so
+// that no key typed between two reads is ever echoed.
 int ReadKeyNoEcho() {
-  if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
-    struct termios mode = saved_mode;
-    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
+  if (input_is_terminal && !terminal_mode_changed &&
+      ::tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
+    key_mode = saved_mode;
+    key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    key_mode.c_cc[VMIN] = 1;
+    key_mode.c_cc[VTIME] = 0;
     terminal_mode_changed = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
   }
   int key = TextReader::kEndOfInput;
   const int error = StandardInput().ReadByte(&key);
-  RestoreTerminalMode();
+  if (error != 0) RestoreTerminalMode();
   IoCheck(error, site::kKeyboardKey);
   return key;
 }
 
 bool ReadConsoleLine(std::string* line) {
+  RestoreTerminalMode();
   bool got_any = false;
   IoCheck(StandardInput().ReadKeyboardLine(line, &got_any), site::kKeyboardLine);
   return got_any;
