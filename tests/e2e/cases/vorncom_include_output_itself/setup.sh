@@ -1,0 +1,1 @@
+ln -s out.ans alias.ans

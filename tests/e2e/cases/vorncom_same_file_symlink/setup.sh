@@ -1,0 +1,1 @@
+ln -s in.src link.ans
