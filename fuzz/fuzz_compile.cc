@@ -3,8 +3,8 @@
 //     than the includes can add, no code cut off (with code bytes kept out of the
 //     sources), no escape sequence at all without ANSI output;
 //   a translator that refuses every token: every line comes out as it went in;
-//   the round trip: for a compiled file without brackets, decompiling, compiling with
-//     ANSI output and decompiling again gives the first decompiled text;
+//   the round trip: for a compiled file without close brackets, decompiling, compiling
+//     with ANSI output and decompiling again gives the first decompiled text;
 //   staged colour merging: merging after every appended part, from the resume point,
 //     equals one merge of the whole line and re-merging from the start each time.
 #include <cstddef>
@@ -209,8 +209,8 @@ bool IsDigitsUpToThree(std::string_view text) {
   return true;
 }
 
-// Whether every keyword of a decompiled text (which holds brackets only around
-// keywords) has arguments that survive compiling: the compiler keeps three digits of
+// Whether every keyword of a decompiled text (whose every bracket pair is a keyword)
+// has arguments that survive compiling: the compiler keeps three digits of
 // an argument and digits only, where the decoder copies number texts as written.
 bool ArgumentsSurviveCompiling(const std::string& text) {
   for (std::size_t open = text.find('['); open != std::string::npos;
@@ -234,10 +234,10 @@ bool ArgumentsSurviveCompiling(const std::string& text) {
 }
 
 void CheckRoundTrip(std::string compiled) {
-  // No brackets in the compiled text, so that the decompiled text holds them only
-  // around keywords; and no "m" that the merge could take for the end of a sequence.
+  // No close bracket in the compiled text, so that every pair in the decompiled text
+  // is a keyword (an open bracket alone stays plain text both ways); and no "m" that
+  // the merge could take for the end of a sequence ("M" ends a colour sequence too).
   for (char& c : compiled) {
-    if (c == '[') c = '{';
     if (c == ']') c = '}';
     if (c == 'm') c = 'M';
   }
