@@ -40,7 +40,8 @@ if [ -d "$corpus_dir" ] && [ ! -d "$compile_seeds" ]; then
   mv "$compile_seeds.tmp" "$compile_seeds"
 fi
 
-export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+# A small quarantine: every run allocates and frees large line buffers.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 status=0

@@ -10,7 +10,8 @@ cd "$top"
 . tools/lib.sh
 
 need_build_packages
-need_packages tmux
+# What the script suites need, as for the plain test run.
+need_packages tmux util-linux python3-pyte dpkg-dev groff-base man-db
 
 build=build-asan
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON \
