@@ -1,0 +1,90 @@
+"""Writes a source file of plain text and keywords, and the source form that vorndec
+must give back for its compiled form (with ANSI codes): the same text, the keywords in
+upper case.
+
+    generate.py SEED LINES SOURCE EXPECTED
+
+The lines avoid what the rules change on the way, so that nothing needs normalising:
+- No bracket and no control byte in the text, and no INCLUDE.
+- Arguments are digits only, at most three; GOTOXY always has both (without them it
+  compiles to ESC[;H, which reads back as no keyword). UP, DOWN, RIGHT and LEFT may
+  have none (ESC[A reads back as [UP]).
+- Text between keywords is at least 3 characters: the colour merge takes an "m" that
+  stands one or two bytes behind a short sequence for the end of one ([HOME]m[RED]
+  compiles to ESC[H;31m, which reads back as [HOME];31m).
+- Lines stay far below 220 characters, where the decompiler splits long lines.
+"""
+import random
+import sys
+
+CODE_KEYWORDS = (
+    "PAUSE ABORTOFF ABORTON MOREON MOREOFF BELL CLS WAIT SHELL "
+    "USERNAME CITYSTAT PASSWORD BUSPHONE HOMPHONE LASTDATE LASTTIME AFLAGS BFLAGS "
+    "CFLAGS DFLAGS CREDIT POSTS MESSREAD SECLVL LOGONS UPLOADS UPLDK DNLOADS DNLDK "
+    "ELAPTIME SCNLGTH FNAME ANSI MORE SCNCLR FSED QUIET HOTKEYS "
+    "CALLS LASTCALL ACTMESS LOWMESS HIGHMESS PAGES FULLDOW NOUSERS TIME24 DATE CONMIN "
+    "CONSEC MINUSED SECUSED MINREM SECREM TIMELIM BAUD ABDOW DNLIMIT TILEVENT TIMEVENT "
+    "LINENO TERMINAT CURMNAME CURFNAME CURNMSGS CURMAREA CURFAREA "
+    "CLRSCN SAVECSR RESTCSR UP DOWN RIGHT LEFT HOME BLINK REVERSE NORMAL GOTOXY "
+    "RED YELLOW MAGENTA WHITE BLACK GREEN BLUE CYAN REDBK YELLOWBK MAGENTBK WHITEBK "
+    "BLACKBK GREENBK BLUEBK CYANBK CLREOL HIGH RESET"
+).split()
+assert len(CODE_KEYWORDS) == 98
+
+TEXT_BYTES = bytes(b for b in range(32, 127) if b not in b"[]") + bytes(range(176, 224))
+
+
+def random_case(rng, name):
+    return "".join(c.lower() if rng.random() < 0.5 else c for c in name)
+
+
+def digits(rng, low):
+    return "".join(rng.choice("0123456789") for _ in range(rng.randint(low, 3)))
+
+
+def keyword(rng, name):
+    """The keyword as written in the source, and as it must come back."""
+    written = random_case(rng, name)
+    if name in ("UP", "DOWN", "RIGHT", "LEFT"):
+        n = digits(rng, 0)
+        if n:
+            return "[%s(%s)]" % (written, n), "[%s(%s)]" % (name, n)
+    elif name == "GOTOXY":
+        a, b = digits(rng, 1), digits(rng, 1)
+        return "[%s(%s,%s)]" % (written, a, b), "[%s(%s,%s)]" % (name, a, b)
+    return "[%s]" % written, "[%s]" % name
+
+
+def main():
+    seed, count, source_name, expected_name = sys.argv[1:5]
+    rng = random.Random(int(seed))
+    # Every keyword at least once, then at random.
+    pending = list(CODE_KEYWORDS)
+    rng.shuffle(pending)
+    source, expected = [], []
+    for _ in range(int(count)):
+        line_in, line_out = b"", b""
+        # Two texts never meet: they would be one text.
+        text_before = rng.random() < 0.5
+        for _ in range(rng.randint(0, 8)):
+            if text_before or rng.random() < 0.5:
+                name = pending.pop() if pending else rng.choice(CODE_KEYWORDS)
+                written, back = keyword(rng, name)
+                line_in += written.encode()
+                line_out += back.encode()
+                text_before = False
+            else:
+                text = bytes(rng.choice(TEXT_BYTES) for _ in range(rng.randint(3, 12)))
+                line_in += text
+                line_out += text
+                text_before = True
+        source.append(line_in)
+        expected.append(line_out)
+    assert not pending, "too few lines for every keyword"
+    with open(source_name, "wb") as f:
+        f.write(b"".join(line + b"\r\n" for line in source))
+    with open(expected_name, "wb") as f:
+        f.write(b"".join(line + b"\r\n" for line in expected))
+
+
+main()

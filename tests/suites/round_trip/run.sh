@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Round trips between the two programs.
+#
+#   run.sh BIN_DIR
+#
+# 1. Generated source files (generate.py: plain text and all 98 code keywords with
+#    valid arguments, in random case), compiled with ANSI codes and decompiled, must
+#    give back the same text with the keywords in upper case, byte for byte.
+# 2. Every file of the shared corpus: decompile, compile with ANSI codes, decompile
+#    again; the two decompiled forms must agree except where compare.py explains why.
+#    Exits 77 (skipped) after part 1 when the corpus is not there.
+set -u
+bin_dir=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../.." && pwd)
+corpus="$top/../shared/corpus/ansi"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-round-trip.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+# run PROGRAM ARGS...: one run with nothing typed; its console goes to a log.
+run() {
+  "$bin_dir/$1" "${@:2}" </dev/null >>"$scratch/console.log" 2>&1 || {
+    echo "$1 ${*:2}: exit status $?"; tail -5 "$scratch/console.log"; exit 1; }
+}
+
+failed=0
+for seed in 1 2 3; do
+  rm -f gen.src gen.ans back.src
+  "$python" "$here/generate.py" "$seed" 300 gen.src want.src || exit 1
+  run vorncom gen.src gen.ans /a
+  run vorndec gen.ans back.src
+  if cmp -s want.src back.src; then
+    echo "generated source, seed $seed: ok"
+  else
+    echo "generated source, seed $seed: differs (expected, then actual):"
+    diff <(tr '\r\033' '\n~' <want.src) <(tr '\r\033' '\n~' <back.src) | head -20
+    failed=1
+  fi
+done
+
+if [ ! -d "$corpus" ]; then
+  echo "No corpus at $corpus: skipping its round trips."
+  [ $failed = 0 ] && exit 77
+  exit 1
+fi
+count=0
+for file in "$corpus"/*; do
+  [ -f "$file" ] || continue
+  rm -f in.ans first.src again.ans second.src
+  cp "$file" in.ans
+  run vorndec in.ans first.src
+  run vorncom first.src again.ans /a
+  run vorndec again.ans second.src
+  "$python" "$here/compare.py" "$(basename "$file")" first.src second.src || failed=1
+  count=$((count + 1))
+done
+echo "$count corpus files round-tripped."
+exit $failed
