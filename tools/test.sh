@@ -10,7 +10,7 @@ need_build_packages
 # tmux: the terminal test; util-linux: setpriv for the fault tests' unprivileged runs;
 # python3-pyte: the screen comparisons; dpkg-dev, groff-base, man-db: the package and
 # its manual pages.
-need_packages tmux util-linux python3-pyte dpkg-dev groff-base man-db
+need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
