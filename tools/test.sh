@@ -17,4 +17,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/nul
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
 
+echo "== Windows build under wine"
+bash tools/windows.sh
+
 echo "All test steps passed."
