@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and end-to-end tests, the terminal
-# test, the corpus runs. Installs what the tests need when it is missing.
+# Builds everything and runs every test: the unit, end-to-end and suite tests, the
+# same again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
+# fuzz target, and the Windows build under wine. Installs what the tests need when it
+# is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,6 +18,13 @@ echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
+
+echo "== sanitized build and tests"
+bash tools/sanitize.sh
+
+echo "== fuzzing, a short fixed time per target"
+need_packages clang libclang-rt-14-dev
+bash tools/fuzz.sh 20
 
 echo "== Windows build under wine"
 bash tools/windows.sh
