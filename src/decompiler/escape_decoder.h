@@ -2,8 +2,10 @@
 #ifndef VORN_DECOMPILER_ESCAPE_DECODER_H_
 #define VORN_DECOMPILER_ESCAPE_DECODER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,241 @@ std::string_view ColourKeyword(std::int16_t value);
 
 // A number text read as an integer, truncated to 16 bits; 0 when it is no number.
 std::int16_t NumberValue(std::string_view text);
+
+// --- the decoder's output, and DecodeEscape for any output ---
+//
+// The decoders write through an output type with these members:
+//   size()               the length of the output line so far
+//   Append(data, n)      plain text, of any length
+//   Reserve(n)           room for n bytes of code text, put with the two calls below
+//   Put(data, n)         code text within the room reserved
+//   PutPadded(data, n)   the same, where data can be read for kPaddedSize bytes
+//   Split()              ends the output line here
+// The program's output writes straight into the output file's buffer, and copies a
+// keyword in one 16-byte move; StringOutput below fills a std::string.
+
+constexpr std::size_t kPaddedSize = 16;
+// The most room one code needs: four colour keywords, or a GOTOXY with two full number
+// texts, and the padding of the last copy.
+constexpr std::size_t kMaxCodeText = 64;
+
+// A keyword text in a block that can be copied whole.
+struct PaddedText {
+  char text[kPaddedSize] = {};
+  std::size_t size = 0;
+};
+
+constexpr PaddedText Padded(std::string_view text) {
+  PaddedText padded;
+  for (std::size_t i = 0; i < text.size() && i < kPaddedSize; ++i) padded.text[i] = text[i];
+  padded.size = text.size();
+  return padded;
+}
+
+template <typename SplitFn>
+class StringOutput {
+ public:
+  StringOutput(std::string& text, SplitFn& split) : text_(text), split_(split) {}
+  std::size_t size() const { return text_.size(); }
+  void Append(const char* data, std::size_t size) { text_.append(data, size); }
+  void Reserve(std::size_t) {}
+  void Put(const char* data, std::size_t size) { text_.append(data, size); }
+  void PutPadded(const char* data, std::size_t size) { text_.append(data, size); }
+  void Split() {
+    split_(static_cast<const std::string&>(text_));
+    text_.clear();
+  }
+
+ private:
+  std::string& text_;
+  SplitFn& split_;
+};
+
+template <typename Out>
+void DecodeEscapeTo(std::string_view CompiledLine, Out& out, std::size_t& LinePos);
+
+namespace internal {
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+inline int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// A number text of the sequence, kept as written up to its capacity. Cleared only
+// where the decoder comes to it: most sequences need one or two.
+struct NumberText {
+  char text[kPaddedSize];
+  std::size_t size;
+
+  void Clear() {
+    std::memset(text, 0, sizeof text);
+    size = 0;
+  }
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return std::string_view(text, size); }
+};
+
+// Appends a character to a number text, within its capacity.
+inline void TakeInto(NumberText& number, int c) {
+  if (c != kNoByte && number.size < kNumberTextCapacity) {
+    number.text[number.size++] = static_cast<char>(c);
+  }
+}
+
+// Takes digits into `number` from pos on, stopping on the first non-digit.
+inline void TakeDigits(std::string_view line, std::size_t& pos, NumberText& number) {
+  while (IsDigit(ByteAt(line, pos))) {
+    TakeInto(number, ByteAt(line, pos));
+    ++pos;
+  }
+}
+
+// The colour keywords by SGR value, taken from the vocabulary once.
+extern const std::array<PaddedText, 128> kColourTexts;
+
+// NumberValue, with a short way for the usual text of a few digits.
+inline std::int16_t ValueOf(const NumberText& number) {
+  if (number.size > 9) return NumberValue(number.view());
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < number.size; ++i) {
+    if (!IsDigit(number.text[i])) return NumberValue(number.view());
+    value = value * 10 + static_cast<std::uint32_t>(number.text[i] - '0');
+  }
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
+}
+
+template <typename Out>
+void PutText(Out& out, const PaddedText& text) {
+  out.PutPadded(text.text, text.size);
+}
+
+template <typename Out>
+void PutNumber(Out& out, const NumberText& number) {
+  out.PutPadded(number.text, number.size);
+}
+
+template <typename Out>
+void PutMove(Out& out, const PaddedText& keyword, const NumberText& number) {
+  static constexpr PaddedText kClose = Padded(")]");
+  PutText(out, keyword);
+  PutNumber(out, number);
+  PutText(out, kClose);
+}
+
+template <typename Out>
+void PutColour(Out& out, const NumberText& number) {
+  const std::int16_t value = ValueOf(number);
+  if (value >= 0 && value < 128) {
+    PutText(out, kColourTexts[value]);
+  } else {
+    // No row has such a value today; the vocabulary still decides.
+    const std::string_view keyword = ColourKeyword(value);
+    if (!keyword.empty()) out.Put(keyword.data(), keyword.size());
+  }
+}
+
+}  // namespace internal
+
+// Recognised after ESC "[" (letters in either case):
+//   2J                      [CLRSCN]
+//   s u h m k               [SAVECSR] [RESTCSR] [HOME] [NORMAL] [CLREOL]
+//   a b c d                 [UP] [DOWN] [RIGHT] [LEFT]
+//   n A, n B, n C, n D      [UP(n)] [DOWN(n)] [RIGHT(n)] [LEFT(n)], n as written
+//   n m                     the colour keyword of n
+//   a;b H                   [GOTOXY(a,b)], as written; b may begin with any character
+//   n;n[;n[;n]] m           the colour keywords of the numbers, in their order
+// Anything else is consumed up to the byte at which the steps give up, adding nothing.
+// The caller has reserved kMaxCodeText bytes of room.
+template <typename Out>
+void DecodeEscapeTo(std::string_view CompiledLine, Out& out, std::size_t& LinePos) {
+  using namespace internal;
+  static constexpr PaddedText kClrScn = Padded("[CLRSCN]");
+  static constexpr PaddedText kSaveCsr = Padded("[SAVECSR]");
+  static constexpr PaddedText kRestCsr = Padded("[RESTCSR]");
+  static constexpr PaddedText kHome = Padded("[HOME]");
+  static constexpr PaddedText kNormal = Padded("[NORMAL]");
+  static constexpr PaddedText kClrEol = Padded("[CLREOL]");
+  static constexpr PaddedText kUp = Padded("[UP]");
+  static constexpr PaddedText kDown = Padded("[DOWN]");
+  static constexpr PaddedText kRight = Padded("[RIGHT]");
+  static constexpr PaddedText kLeft = Padded("[LEFT]");
+  static constexpr PaddedText kUpBy = Padded("[UP(");
+  static constexpr PaddedText kDownBy = Padded("[DOWN(");
+  static constexpr PaddedText kRightBy = Padded("[RIGHT(");
+  static constexpr PaddedText kLeftBy = Padded("[LEFT(");
+  static constexpr PaddedText kGotoXy = Padded("[GOTOXY(");
+  static constexpr PaddedText kComma = Padded(",");
+  static constexpr PaddedText kClose = Padded(")]");
+
+  const std::string_view line = CompiledLine;
+  ++LinePos;
+  if (ByteAt(line, LinePos) != '[') return;
+  ++LinePos;
+
+  if (ByteAt(line, LinePos) == '2' && Upper(ByteAt(line, LinePos + 1)) == 'J') {
+    ++LinePos;
+    PutText(out, kClrScn);
+    return;
+  }
+
+  switch (Upper(ByteAt(line, LinePos))) {
+    case 'S': PutText(out, kSaveCsr); return;
+    case 'U': PutText(out, kRestCsr); return;
+    case 'H': PutText(out, kHome); return;
+    case 'M': PutText(out, kNormal); return;
+    case 'K': PutText(out, kClrEol); return;
+    // One-step moves, as the compiler writes them for a move without a number.
+    case 'A': PutText(out, kUp); return;
+    case 'B': PutText(out, kDown); return;
+    case 'C': PutText(out, kRight); return;
+    case 'D': PutText(out, kLeft); return;
+    default:
+      if (!IsDigit(ByteAt(line, LinePos))) return;
+  }
+
+  NumberText numbers[4];
+  numbers[0].Clear();
+  TakeDigits(line, LinePos, numbers[0]);
+
+  switch (Upper(ByteAt(line, LinePos))) {
+    case 'A': PutMove(out, kUpBy, numbers[0]); return;
+    case 'B': PutMove(out, kDownBy, numbers[0]); return;
+    case 'C': PutMove(out, kRightBy, numbers[0]); return;
+    case 'D': PutMove(out, kLeftBy, numbers[0]); return;
+    case 'M': PutColour(out, numbers[0]); return;
+    case ';': break;
+    default: return;
+  }
+
+  // The byte right after the ";" always joins the second number, digit or not.
+  ++LinePos;
+  numbers[1].Clear();
+  TakeInto(numbers[1], ByteAt(line, LinePos));
+  if (ByteAt(line, LinePos) != kNoByte) ++LinePos;
+  TakeDigits(line, LinePos, numbers[1]);
+
+  if (Upper(ByteAt(line, LinePos)) == 'H') {
+    PutText(out, kGotoXy);
+    PutNumber(out, numbers[0]);
+    PutText(out, kComma);
+    PutNumber(out, numbers[1]);
+    PutText(out, kClose);
+    return;
+  }
+
+  numbers[2].Clear();
+  numbers[3].Clear();
+  for (int index = 2; index < 4; ++index) {
+    if (ByteAt(line, LinePos) == ';' && IsDigit(ByteAt(line, LinePos + 1))) {
+      ++LinePos;
+      TakeDigits(line, LinePos, numbers[index]);
+    }
+  }
+
+  if (Upper(ByteAt(line, LinePos)) != 'M') return;
+  for (const NumberText& number : numbers) {
+    if (!number.empty()) PutColour(out, number);
+  }
+}
 
 }  // namespace vorn
 

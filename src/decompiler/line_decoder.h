@@ -3,10 +3,14 @@
 #ifndef VORN_DECOMPILER_LINE_DECODER_H_
 #define VORN_DECOMPILER_LINE_DECODER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "decompiler/escape_decoder.h"
 #include "shell/console_out.h"
@@ -34,15 +38,49 @@ void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
 // progress dots on the console. Always true; failed I/O checks end the process.
 bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console);
 
-// --- implementation of the template ---
+// The same for any decoder output (see escape_decoder.h): the one loop behind both.
+template <typename Out>
+void DecodeLineTo(std::string_view CompiledLine, Out& out);
+
+// --- implementation of the templates ---
 
 namespace internal {
 extern const std::array<bool, 256> kIsControlByte;
 // The vocabulary's keyword texts by code byte, fetched once: the loop needs one for
 // nearly every code.
-extern const std::array<std::string_view, 256> kSingleByteKeywords;
-extern const std::array<std::string_view, 256> kControlFKeywords;
-extern const std::array<std::string_view, 256> kControlKKeywords;
+extern const std::array<PaddedText, 256> kSingleByteKeywords;
+extern const std::array<PaddedText, 256> kControlFKeywords;
+extern const std::array<PaddedText, 256> kControlKKeywords;
+
+// Where the plain run that goes on at `pos` ends. Every code byte is below 28, so
+// eight bytes at a time are tested for one below 28 first; the table decides on those.
+inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  while (pos + 8 <= length) {
+    std::uint64_t word;
+    std::memcpy(&word, data + pos, sizeof word);
+    // The high bit of each byte below 28 (and of none above it), as in a test for a
+    // zero byte.
+    const std::uint64_t low = (word - kOnes * 28) & ~word & kHighs;
+    if (low == 0) {
+      pos += 8;
+      continue;
+    }
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The lowest flag is the first byte below 28 (a borrow only runs upwards).
+    pos += static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    if (kIsControlByte[static_cast<unsigned char>(data[pos])]) return pos;
+    ++pos;
+#else
+    for (const std::size_t stop = pos + 8; pos < stop; ++pos) {
+      if (kIsControlByte[static_cast<unsigned char>(data[pos])]) return pos;
+    }
+#endif
+  }
+  while (pos < length && !kIsControlByte[static_cast<unsigned char>(data[pos])]) ++pos;
+  return pos;
+}
 }  // namespace internal
 
 inline bool IsControlByte(unsigned char byte) { return internal::kIsControlByte[byte]; }
@@ -50,51 +88,57 @@ inline bool IsControlByte(unsigned char byte) { return internal::kIsControlByte[
 template <typename SplitFn>
 void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
                         SplitFn&& split) {
+  StringOutput<std::remove_reference_t<SplitFn>> out(DecodedLine, split);
+  DecodeLineTo(CompiledLine, out);
+}
+
+template <typename Out>
+void DecodeLineTo(std::string_view CompiledLine, Out& out) {
+  const char* const data = CompiledLine.data();
   const std::size_t length = CompiledLine.size();
   std::size_t LinePos = 0;
   while (LinePos < length) {
-    const unsigned char b = static_cast<unsigned char>(CompiledLine[LinePos]);
+    const unsigned char b = static_cast<unsigned char>(data[LinePos]);
     if (!IsControlByte(b)) {
       // A run of plain characters is copied in one piece, up to where a split falls.
-      std::size_t run_end = LinePos + 1;
-      while (run_end < length &&
-             !IsControlByte(static_cast<unsigned char>(CompiledLine[run_end]))) {
-        ++run_end;
-      }
+      const std::size_t run_end = internal::PlainRunEnd(data, LinePos + 1, length);
       while (LinePos < run_end) {
-        const std::size_t room = DecodedLine.size() > kSplitThreshold
-                                     ? 1
-                                     : kSplitThreshold + 1 - DecodedLine.size();
+        const std::size_t size = out.size();
+        const std::size_t room = size > kSplitThreshold ? 1 : kSplitThreshold + 1 - size;
         const std::size_t take = std::min(room, run_end - LinePos);
-        DecodedLine.append(CompiledLine.data() + LinePos, take);
-        LinePos += take;
-        if (DecodedLine.size() > kSplitThreshold) {
-          split(DecodedLine);
-          DecodedLine.clear();
+        if (take <= kPaddedSize && length - LinePos >= kPaddedSize) {
+          // Most runs are short: one fixed-size copy.
+          out.Reserve(kPaddedSize);
+          out.PutPadded(data + LinePos, take);
+        } else {
+          out.Append(data + LinePos, take);
         }
+        LinePos += take;
+        if (size + take > kSplitThreshold) out.Split();
       }
       continue;
     }
+    out.Reserve(kMaxCodeText);
     switch (b) {
       case kControlF:
         ++LinePos;
         if (LinePos < length) {
-          DecodedLine += internal::kControlFKeywords[static_cast<unsigned char>(
-              CompiledLine[LinePos])];
+          internal::PutText(out,
+                            internal::kControlFKeywords[static_cast<unsigned char>(data[LinePos])]);
         }
         break;
       case kControlK:
         ++LinePos;
         if (LinePos < length) {
-          DecodedLine += internal::kControlKKeywords[static_cast<unsigned char>(
-              CompiledLine[LinePos])];
+          internal::PutText(out,
+                            internal::kControlKKeywords[static_cast<unsigned char>(data[LinePos])]);
         }
         break;
       case kEsc:
-        DecodeEscape(CompiledLine, DecodedLine, LinePos);
+        DecodeEscapeTo(CompiledLine, out, LinePos);
         break;
       default:
-        DecodedLine += internal::kSingleByteKeywords[b];
+        internal::PutText(out, internal::kSingleByteKeywords[b]);
         break;
     }
     ++LinePos;

@@ -74,6 +74,32 @@ int TextReader::ReadLine(std::string* line) {
   }
 }
 
+int TextReader::ReadLineView(std::string_view* line, std::string* spill) {
+  if (!source_) return kErrorNotOpenForReading;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  const char* start = buffer_.get() + pos_;
+  const std::size_t available = end_ - pos_;
+  const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
+  const std::size_t span = cr ? static_cast<std::size_t>(cr - start) : available;
+  const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, span));
+  if (ctrl_z) {
+    *line = std::string_view(start, static_cast<std::size_t>(ctrl_z - start));
+    pos_ += line->size();
+    return 0;
+  }
+  if (cr) {
+    *line = std::string_view(start, span);
+    pos_ += span + 1;
+    pending_lf_ = true;
+    return 0;
+  }
+  // The line goes on past the buffer, or the input ends here.
+  const int error = ReadLine(spill);
+  *line = *spill;
+  return error;
+}
+
 int TextReader::ReadByte(int* byte) {
   if (!source_) return kErrorNotOpenForReading;
   if (const int error = SkipPendingLf()) return error;

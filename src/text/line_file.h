@@ -59,6 +59,9 @@ class TextReader {
   // Replaces *line by the bytes up to the next CR or Ctrl-Z, whole, however long, and
   // consumes the line end (CR, and an LF right after it). A Ctrl-Z is not consumed.
   int ReadLine(std::string* line);
+  // The same line without a copy: *line views the reader's buffer when the whole line
+  // is there, until the next call on the reader; else the line is gathered in *spill.
+  int ReadLineView(std::string_view* line, std::string* spill);
   // One byte, or kEndOfInput. Keyboard use: a CR seen by ReadLine still swallows
   // the LF after it.
   static constexpr int kEndOfInput = -1;
@@ -94,6 +97,11 @@ class TextWriter {
   bool IsOpen() const { return sink_ != nullptr; }
   int WriteLine(std::string_view line);
   int Flush();
+  // Output can also be built right in the buffer of an open writer: Space() free bytes
+  // start at Tail(), and Advance(n) takes n of them as written.
+  char* Tail() { return buffer_.get() + used_; }
+  std::size_t Space() const { return kBufferSize - used_; }
+  void Advance(std::size_t count) { used_ += count; }
   // Writes out what is buffered, then closes the sink; the first error wins.
   int Close();
 
