@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "shell/console.h"
-#include "shell/console_out.h"
 #include "text/os_file.h"
 
 namespace vorn {
@@ -106,12 +105,6 @@ void WriteColour(int pc_colour, bool background) {
   IoCheck(WriteAll(sequence.data(), sequence.size()), site::kConsoleColour);
 }
 
-class SystemConsoleOut : public ConsoleOut {
- public:
-  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
-  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
-};
-
 }  // namespace
 
 void PrepareConsole() {
@@ -179,11 +172,6 @@ void RestoreConsole() { RestoreTerminal(); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
   (void)WriteAll(text.data(), text.size());
-}
-
-ConsoleOut& SystemConsole() {
-  static SystemConsoleOut console;
-  return console;
 }
 
 }  // namespace vorn

@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "shell/console.h"
-#include "shell/console_out.h"
 #include "text/os_file.h"
 
 namespace vorn {
@@ -58,12 +57,6 @@ void SetAttributes(WORD attributes) {
     FailIoCheck(static_cast<int>(GetLastError()), site::kConsoleColour);
   }
 }
-
-class SystemConsoleOut : public ConsoleOut {
- public:
-  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
-  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
-};
 
 // For SgrForPcColour, which callers writing ANSI text share on every system; the
 // Windows console itself takes the PC numbers as they are.
@@ -150,11 +143,6 @@ void RestoreConsole() { RestoreColours(); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
   (void)WriteAll(text.data(), text.size());
-}
-
-ConsoleOut& SystemConsole() {
-  static SystemConsoleOut console;
-  return console;
 }
 
 }  // namespace vorn
