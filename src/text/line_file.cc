@@ -47,55 +47,51 @@ int TextReader::AtEnd(bool* at_end) {
   return 0;
 }
 
-int TextReader::ReadLine(std::string* line) {
-  if (!source_) return kErrorNotOpenForReading;
-  line->clear();
-  if (const int error = SkipPendingLf()) return error;
-  for (;;) {
-    if (const int error = Fill()) return error;
-    if (pos_ == end_) return 0;
-    const char* start = buffer_.get() + pos_;
-    const std::size_t available = end_ - pos_;
-    const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-    const std::size_t span = cr ? static_cast<std::size_t>(cr - start) : available;
-    const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, span));
-    if (ctrl_z) {
-      line->append(start, static_cast<std::size_t>(ctrl_z - start));
-      pos_ += static_cast<std::size_t>(ctrl_z - start);
-      return 0;
-    }
-    line->append(start, span);
-    pos_ += span;
-    if (cr) {
-      ++pos_;
-      pending_lf_ = true;
-      return 0;
-    }
-  }
-}
-
-int TextReader::ReadLineView(std::string_view* line, std::string* spill) {
-  if (!source_) return kErrorNotOpenForReading;
-  if (const int error = SkipPendingLf()) return error;
-  if (const int error = Fill()) return error;
+bool TextReader::TakeLinePart(std::string_view* part) {
   const char* start = buffer_.get() + pos_;
   const std::size_t available = end_ - pos_;
   const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
   const std::size_t span = cr ? static_cast<std::size_t>(cr - start) : available;
   const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, span));
   if (ctrl_z) {
-    *line = std::string_view(start, static_cast<std::size_t>(ctrl_z - start));
-    pos_ += line->size();
-    return 0;
+    *part = std::string_view(start, static_cast<std::size_t>(ctrl_z - start));
+    pos_ += part->size();
+    return true;
   }
-  if (cr) {
-    *line = std::string_view(start, span);
-    pos_ += span + 1;
-    pending_lf_ = true;
-    return 0;
+  *part = std::string_view(start, span);
+  pos_ += span;
+  if (!cr) return false;
+  ++pos_;
+  pending_lf_ = true;
+  return true;
+}
+
+int TextReader::GatherLine(std::string* line) {
+  for (;;) {
+    if (const int error = Fill()) return error;
+    if (pos_ == end_) return 0;
+    std::string_view part;
+    const bool ended = TakeLinePart(&part);
+    line->append(part.data(), part.size());
+    if (ended) return 0;
   }
+}
+
+int TextReader::ReadLine(std::string* line) {
+  if (!source_) return kErrorNotOpenForReading;
+  line->clear();
+  if (const int error = SkipPendingLf()) return error;
+  return GatherLine(line);
+}
+
+int TextReader::ReadLineView(std::string_view* line, std::string* spill) {
+  if (!source_) return kErrorNotOpenForReading;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  if (TakeLinePart(line)) return 0;
   // The line goes on past the buffer, or the input ends here.
-  const int error = ReadLine(spill);
+  spill->assign(line->data(), line->size());
+  const int error = GatherLine(spill);
   *line = *spill;
   return error;
 }

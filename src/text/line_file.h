@@ -44,7 +44,7 @@ class ByteSink {
 // Reads a source line by line. All calls return 0 or an error number.
 class TextReader {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
 
   TextReader() = default;
   explicit TextReader(std::unique_ptr<ByteSource> source) { Open(std::move(source)); }
@@ -76,6 +76,11 @@ class TextReader {
   // An LF that completes an earlier CR is skipped lazily, so that a line read from a
   // keyboard or pipe never waits for the byte after its CR.
   int SkipPendingLf();
+  // Takes the buffered bytes up to the next line end, or all of them when none is
+  // buffered; true when the line ended there.
+  bool TakeLinePart(std::string_view* part);
+  // Appends the rest of a line to *line, refilling the buffer as needed.
+  int GatherLine(std::string* line);
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buffer_;
@@ -88,7 +93,7 @@ class TextReader {
 // Writes lines with CR LF through a buffer. All calls return 0 or an error number.
 class TextWriter {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
 
   TextWriter() = default;
   explicit TextWriter(std::unique_ptr<ByteSink> sink) { Open(std::move(sink)); }
