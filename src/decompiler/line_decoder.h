@@ -123,15 +123,15 @@ void DecodeLineTo(std::string_view CompiledLine, Out& out) {
       case kControlF:
         ++LinePos;
         if (LinePos < length) {
-          internal::PutText(out,
-                            internal::kControlFKeywords[static_cast<unsigned char>(data[LinePos])]);
+          const unsigned char letter = static_cast<unsigned char>(data[LinePos]);
+          internal::PutText(out, internal::kControlFKeywords[letter]);
         }
         break;
       case kControlK:
         ++LinePos;
         if (LinePos < length) {
-          internal::PutText(out,
-                            internal::kControlKKeywords[static_cast<unsigned char>(data[LinePos])]);
+          const unsigned char letter = static_cast<unsigned char>(data[LinePos]);
+          internal::PutText(out, internal::kControlKKeywords[letter]);
         }
         break;
       case kEsc:
