@@ -8,6 +8,7 @@
 
 #include "shell/console.h"
 #include "text/os_file.h"
+#include "text/os_file_posix.h"
 
 namespace vorn {
 namespace {
@@ -84,17 +85,7 @@ void Catch(int signal_number, void (*handler)(int)) {
 }
 
 int WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(STDOUT_FILENO, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) return kErrorShortWrite;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return 0;
+  return WriteFully(STDOUT_FILENO, data, size);
 }
 
 void WriteColour(int pc_colour, bool background) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "text/os_file.h"
+#include "text/os_file_posix.h"
 
 namespace vorn {
 namespace {
@@ -53,17 +54,7 @@ class FdSink : public ByteSink {
     if (fd_ >= 0) ::close(fd_);
   }
   int Write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t put = ::write(fd_, data, size);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (put == 0) return kErrorShortWrite;
-      data += put;
-      size -= static_cast<std::size_t>(put);
-    }
-    return 0;
+    return WriteFully(fd_, data, size);
   }
   int Close() override {
     const int fd = fd_;
@@ -76,6 +67,20 @@ class FdSink : public ByteSink {
 };
 
 }  // namespace
+
+int WriteFully(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return kErrorShortWrite;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
 
 int OpenFileForReading(const std::string& name, std::unique_ptr<ByteSource>* source,
                        FileIdentity* identity) {
