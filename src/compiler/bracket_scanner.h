@@ -4,23 +4,101 @@
 #define VORN_COMPILER_BRACKET_SCANNER_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/compile_driver.h"
+#include "compiler/keyword_translator.h"
 
 namespace vorn {
 
 constexpr char OpenBracket = '[';
 constexpr char CloseBracket = ']';
 
+// Where the brackets of a line are. One pass marks them in bit sets, so the search for
+// each pair costs a few word operations instead of a scan of the line.
+class BracketMap {
+ public:
+  void Build(std::string_view line);
+  // The first close (open) bracket at or after `from`, or kNoPos.
+  std::size_t NextClose(std::size_t from) const { return Next(closes_, from); }
+  std::size_t NextOpen(std::size_t from) const { return Next(opens_, from); }
+  // The last open bracket at or after `from` and before `to`, or kNoPos.
+  std::size_t LastOpen(std::size_t from, std::size_t to) const;
+
+ private:
+  std::size_t Next(const std::vector<std::uint64_t>& bits, std::size_t from) const;
+
+  std::vector<std::uint64_t> opens_;
+  std::vector<std::uint64_t> closes_;
+  std::size_t size_ = 0;
+};
+
 // The first close bracket of `remainder` and the last open bracket before it. Sets both
 // positions (kNoPos for none) and answers whether they enclose a pair.
 bool FindBracketPair(std::string_view remainder, std::size_t& OpenPos,
+                     std::size_t& ClosePos);
+// The same for the remainder of a mapped line that starts at `from`; the positions
+// count from there.
+bool FindBracketPair(const BracketMap& map, std::size_t from, std::size_t& OpenPos,
                      std::size_t& ClosePos);
 
 // Moves the next piece of `remainder` to OutputLine: plain text, or plain text and one
 // token. Removes at least one character from a non-empty remainder.
 void TakeNextPiece(CompilerState& state, SourceText& remainder);
+
+// Appends to a std::string.
+class StringOut {
+ public:
+  explicit StringOut(std::string& text) : text_(text) {}
+  void Append(const char* data, std::size_t size) { text_.append(data, size); }
+
+ private:
+  std::string& text_;
+};
+
+// The piece rule of TakeNextPiece on the remainder of `line` from `pos`, whose brackets
+// `map` holds; the output goes to `out`, and `pos` moves past the piece.
+template <class Out>
+void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
+                 const BracketMap& map, Out& out) {
+  if (pos >= line.size()) return;
+  const char* const rest = line.data() + pos;
+  std::size_t OpenPos, ClosePos;
+  if (FindBracketPair(map, pos, OpenPos, ClosePos)) {
+    const std::string_view token(rest + OpenPos + 1, ClosePos - OpenPos - 1);
+    std::string_view code;
+    bool accepted;
+    if (state.translate == TranslateToken) {
+      // The usual translator, without copying each code text through TokenCode.
+      accepted = TranslateTokenView(state, token, &code, state.TokenCode,
+                                    static_cast<std::size_t>(line.data() + line.size() -
+                                                             token.data()));
+    } else {
+      accepted = state.translate(state, token, state.TokenCode);
+      code = state.TokenCode;
+    }
+    if (accepted) {
+      out.Append(rest, OpenPos);
+      out.Append(code.data(), code.size());
+    } else {
+      out.Append(rest, ClosePos + 1);
+    }
+    pos += ClosePos + 1;
+  } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {
+    // Close brackets before the first open bracket are plain text.
+    out.Append(rest, OpenPos);
+    pos += OpenPos;
+  } else {
+    out.Append(rest, line.size() - pos);
+    pos = line.size();
+  }
+  state.OpenPos = OpenPos;
+  state.ClosePos = ClosePos;
+}
 
 }  // namespace vorn
 

@@ -17,6 +17,7 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
   ConsoleOut& console = *state.console;
   console.Write("  Parsing the input file", site::kConsoleWrite);
   std::size_t line_count = 0;
+  BracketMap brackets;
   for (;;) {
     bool at_end = false;
     IoCheck(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
@@ -27,10 +28,13 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
     state.merge_resume = 0;
     state.IncludePending = false;
     IoCheck(InputFile.ReadLine(&state.SourceRest.text), site::kCompilerRead);
+    SourceText& rest = state.SourceRest;
+    brackets.Build(rest.text);
+    StringOut out(state.OutputLine);
     do {
-      TakeNextPiece(state, state.SourceRest);
+      TakePieceOf(state, rest.text, rest.pos, brackets, out);
       if (state.IncludePending) CompileIncludeFile(state);
-    } while (!state.SourceRest.empty());
+    } while (!rest.empty());
     // A merge over text without ESC changes nothing, so the merge itself is the test.
     if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);
     if (line_count % kCompilerProgressPeriod == 0) console.Write(".", site::kConsoleWrite);

@@ -45,7 +45,7 @@ struct CompilerState {
   SourceText SourceRest;     // what is left of the current main-file line
   SourceText IncludeLine;    // the include line being compiled
   std::string OutputLine;    // the compiled text of the output line being built
-  std::string TokenCode;     // code text of the token last translated
+  std::string TokenCode;     // code text built for the last token (or a test translator's)
   std::string IncludeName;   // file name of the last INCLUDE directive
   std::size_t OpenPos = kNoPos;   // bracket positions in the remainder (0-based)
   std::size_t ClosePos = kNoPos;

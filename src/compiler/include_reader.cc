@@ -42,13 +42,16 @@ void CompileIncludeFile(CompilerState& state) {
   TextReader* const IncludeFile = OpenIncludeFile(state);
   if (IncludeFile != nullptr) {
     SourceText& IncludeLine = state.IncludeLine;
+    BracketMap brackets;
     bool at_end = false;
     IoCheck(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
     while (!at_end) {
       IncludeLine.Clear();
       IoCheck(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
+      brackets.Build(IncludeLine.text);
+      StringOut out(state.OutputLine);
       do {
-        TakeNextPiece(state, IncludeLine);
+        TakePieceOf(state, IncludeLine.text, IncludeLine.pos, brackets, out);
       } while (!IncludeLine.empty());
       if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);
       state.console->Write(".", site::kConsoleWrite);

@@ -8,42 +8,52 @@ namespace vorn {
 namespace {
 
 // Every token is looked up, so the vocabulary's names are indexed once: a name of at
-// most 8 bytes packs into one 64-bit word, and a small open-addressed table of those
-// words answers in a probe or two. The code texts of keywords without arguments are
-// kept ready as well. Names are unique, so this finds what a search in id order finds.
+// most 8 bytes packs into one 64-bit word, and a hash of that word picks one slot of a
+// table that has no collisions among the names, so a lookup is a single probe. The
+// code texts of keywords without arguments are kept ready as well. Names are unique,
+// so this finds what a search in id order finds.
 class KeywordIndex {
  public:
   KeywordIndex() {
+    // Tries multipliers until one spreads the names over distinct slots.
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;; multiplier += 2) {
+      multiplier_ = multiplier;
+      slots_.fill(0);
+      bool distinct = true;
+      for (KeywordId id = 1; id <= kLastKeyword && distinct; ++id) {
+        std::uint8_t& slot = slots_[SlotOf(Pack(KeywordById(id).name))];
+        distinct = slot == 0;
+        slot = static_cast<std::uint8_t>(id);
+      }
+      if (distinct) break;
+    }
     for (KeywordId id = 1; id <= kLastKeyword; ++id) {
       const std::string_view name = KeywordById(id).name;
-      std::size_t slot = SlotOf(Pack(name));
-      while (slots_[slot].id != 0) slot = (slot + 1) % kSlots;
-      slots_[slot] = {Pack(name), static_cast<std::uint8_t>(name.size()), id};
-      if (id != kIncludeKeyword) code_[id] = KeywordCode(id);
+      Entry& entry = entries_[id];
+      entry.packed = Pack(name);
+      entry.size = static_cast<std::uint8_t>(name.size());
+      const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
+      std::memcpy(entry.code, code.data(), code.size());
+      entry.code_size = static_cast<std::uint8_t>(code.size());
     }
   }
 
   // The id of the keyword named `name` once upper-cased, or 0.
   KeywordId Find(std::string_view name) const {
     if (name.empty() || name.size() > kKeywordNameCapacity) return 0;
-    const std::uint64_t packed = PackUpperCased(name);
-    for (std::size_t slot = SlotOf(packed);; slot = (slot + 1) % kSlots) {
-      const Slot& entry = slots_[slot];
-      if (entry.id == 0) return 0;
-      if (entry.packed == packed && entry.size == name.size()) return entry.id;
-    }
+    return FindPacked(PackUpperCased(name), name.size());
+  }
+  // The same for a name already packed and upper-cased.
+  KeywordId FindPacked(std::uint64_t packed, std::size_t size) const {
+    const KeywordId id = slots_[SlotOf(packed)];
+    const Entry& entry = entries_[id];
+    return entry.packed == packed && entry.size == size ? id : 0;
   }
 
   // The code text of a keyword used without arguments.
-  const std::string& Code(KeywordId id) const { return code_[id]; }
-
- private:
-  static constexpr std::size_t kSlots = 256;
-  struct Slot {
-    std::uint64_t packed = 0;
-    std::uint8_t size = 0;
-    KeywordId id = 0;
-  };
+  std::string_view Code(KeywordId id) const {
+    return std::string_view(entries_[id].code, entries_[id].code_size);
+  }
 
   static std::uint64_t Pack(std::string_view name) {
     std::uint64_t packed = 0;
@@ -51,21 +61,47 @@ class KeywordIndex {
     return packed;
   }
   static std::uint64_t PackUpperCased(std::string_view name) {
-    char upper[kKeywordNameCapacity] = {};
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i];
-      upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    char bytes[kKeywordNameCapacity] = {};
+    std::memcpy(bytes, name.data(), name.size());
     std::uint64_t packed = 0;
-    std::memcpy(&packed, upper, sizeof packed);
-    return packed;
+    std::memcpy(&packed, bytes, sizeof packed);
+    return UpperCased(packed);
   }
-  static std::size_t SlotOf(std::uint64_t packed) {
-    return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ull) >> 56);
+  // Letters a to z in the word's bytes become A to Z, all at once: the low seven bits
+  // of each byte are compared with the range, and bytes from 128 on are left alone.
+  static std::uint64_t UpperCased(std::uint64_t packed) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t low = packed & (kOnes * 0x7F);
+    const std::uint64_t from_a = low + kOnes * (0x80 - 'a');
+    const std::uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
+    const std::uint64_t lower = from_a & ~past_z & ~packed & (kOnes * 0x80);
+    return packed - (lower >> 2);
+  }
+  // Bytes of the word equal to `c` get their top bit set.
+  static std::uint64_t BytesEqual(std::uint64_t packed, char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t x = packed ^ (kOnes * static_cast<unsigned char>(c));
+    // The exact test: (x | (x & 0x7F.. + 0x7F..)) has bit 7 clear only for zero bytes.
+    const std::uint64_t low = x & (kOnes * 0x7F);
+    return ~((low + kOnes * 0x7F) | x) & (kOnes * 0x80);
   }
 
-  std::array<Slot, kSlots> slots_{};
-  std::array<std::string, kLastKeyword + 1> code_;
+ private:
+  static constexpr std::size_t kSlotBits = 12;
+  struct Entry {
+    std::uint64_t packed = ~std::uint64_t{0};  // no name packs to this
+    std::uint8_t size = 0;
+    std::uint8_t code_size = 0;
+    char code[8] = {};
+  };
+
+  std::size_t SlotOf(std::uint64_t packed) const {
+    return static_cast<std::size_t>((packed * multiplier_) >> (64 - kSlotBits));
+  }
+
+  std::uint64_t multiplier_ = 0;
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_{};
+  std::array<Entry, kLastKeyword + 1> entries_{};
 };
 
 const KeywordIndex& Index() {
@@ -127,28 +163,58 @@ std::string IncludeNameOf(std::string_view split_token) {
                                                    : end - start));
 }
 
-bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode) {
-  TokenCode.clear();
+bool TranslateTokenView(CompilerState& state, std::string_view token, std::string_view* code,
+                        std::string& built, std::size_t readable) {
+  *code = {};
   const KeywordIndex& index = Index();
-  // Tokens are a few bytes long: a plain loop beats a call to memchr.
-  bool has_open_paren = false;
-  for (const char c : token) has_open_paren |= c == OpenParen;
-  if (!has_open_paren) {
-    // Most tokens have no argument list, so splitting leaves them as they are: the
-    // name is the whole token, or the part before its first space when it is longer
-    // than a name can be (a longer part, or none, names nothing).
-    const std::string_view name = token.size() <= kKeywordNameCapacity
-                                      ? token
-                                      : token.substr(0, token.find(' '));
-    const KeywordId id = index.Find(name);
-    if (id == 0) return state.IncludePending;
-    if (id == kIncludeKeyword) {
-      state.IncludePending = true;
-      state.IncludeName = IncludeNameOf(token);
-    } else if (id < kFirstScreenKeyword || state.AnsiEnabled) {
-      TokenCode = index.Code(id);
+  const std::size_t size = token.size();
+  if (size <= kKeywordNameCapacity) {
+    // The common token: a name of at most 8 bytes without an argument list. Its bytes
+    // are taken as one word, upper-cased and tested for "(" all at once.
+    std::uint64_t packed = 0;
+    if (readable >= sizeof packed) {
+      std::memcpy(&packed, token.data(), sizeof packed);
+    } else {
+      char bytes[sizeof packed] = {};
+      std::memcpy(bytes, token.data(), size);
+      std::memcpy(&packed, bytes, sizeof packed);
     }
-    return true;
+    // Bytes past the token are cleared.
+    const std::uint64_t all = ~std::uint64_t{0};
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const std::uint64_t keep = size == 0 ? 0 : all << (8 * (sizeof packed - size));
+#else
+    const std::uint64_t keep = size == sizeof packed ? all : (std::uint64_t{1} << (8 * size)) - 1;
+#endif
+    packed &= keep;
+    if ((KeywordIndex::BytesEqual(packed, OpenParen) & keep) == 0) {
+      const KeywordId id = size == 0 ? 0 : index.FindPacked(KeywordIndex::UpperCased(packed), size);
+      if (id == 0) return state.IncludePending;
+      if (id == kIncludeKeyword) {
+        state.IncludePending = true;
+        state.IncludeName = IncludeNameOf(token);
+      } else if (id < kFirstScreenKeyword || state.AnsiEnabled) {
+        *code = index.Code(id);
+      }
+      return true;
+    }
+  } else {
+    bool has_open_paren = false;
+    for (const char c : token) has_open_paren |= c == OpenParen;
+    if (!has_open_paren) {
+      // Splitting leaves a token without an argument list as it is: longer than a
+      // name can be, its name is the part before its first space (a longer part, or
+      // none, names nothing).
+      const KeywordId id = index.Find(token.substr(0, token.find(' ')));
+      if (id == 0) return state.IncludePending;
+      if (id == kIncludeKeyword) {
+        state.IncludePending = true;
+        state.IncludeName = IncludeNameOf(token);
+      } else if (id < kFirstScreenKeyword || state.AnsiEnabled) {
+        *code = index.Code(id);
+      }
+      return true;
+    }
   }
   std::string copy(token);
   std::string first_argument, second_argument;
@@ -160,12 +226,20 @@ bool TranslateToken(CompilerState& state, std::string_view token, std::string& T
     state.IncludeName = IncludeNameOf(copy);
   } else if (id < kFirstScreenKeyword || state.AnsiEnabled) {
     if (first_argument.empty() && second_argument.empty()) {
-      TokenCode = index.Code(id);
+      *code = index.Code(id);
     } else {
-      TokenCode = KeywordCode(id, first_argument, second_argument);
+      built = KeywordCode(id, first_argument, second_argument);
+      *code = built;
     }
   }
   return true;
+}
+
+bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode) {
+  std::string_view code;
+  const bool accepted = TranslateTokenView(state, token, &code, TokenCode, token.size());
+  if (code.data() != TokenCode.data()) TokenCode.assign(code.data(), code.size());
+  return accepted;
 }
 
 }  // namespace vorn

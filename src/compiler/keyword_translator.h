@@ -28,6 +28,12 @@ std::string SplitKeyword(std::string& token, std::string* first_argument,
 // sets IncludePending and IncludeName; while an include is pending every token counts.
 bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode);
 
+// The same without a copy of the code text: *code views it in a table of the texts,
+// or in `built` for a keyword with arguments. TranslateToken is this plus the copy.
+// `readable` bytes from the token's start may be read (at least the token's size).
+bool TranslateTokenView(CompilerState& state, std::string_view token, std::string_view* code,
+                        std::string& built, std::size_t readable);
+
 // The file name of an INCLUDE token whose argument list has been removed.
 std::string IncludeNameOf(std::string_view split_token);
 
