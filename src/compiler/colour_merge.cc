@@ -11,10 +11,8 @@ namespace vorn {
 //
 // The line is compacted in place: `write` never passes `read`, and every test looks at
 // bytes at or after `read`, which no join has touched yet.
-void MergeColourSequences(std::string& line, std::size_t& resume) {
-  const std::size_t size = line.size();
-  if (resume >= size) return;
-  char* const bytes = &line[0];
+std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std::size_t& resume) {
+  if (resume >= size) return size;
   const auto at = [bytes, size](std::size_t k) -> int {
     return k < size ? static_cast<unsigned char>(bytes[k]) : -1;
   };
@@ -61,8 +59,12 @@ void MergeColourSequences(std::string& line, std::size_t& resume) {
   }
   if (read < size) copy(size - read);
   if (next_resume == std::string::npos) next_resume = write;
-  line.resize(write);
   resume = next_resume;
+  return write;
+}
+
+void MergeColourSequences(std::string& line, std::size_t& resume) {
+  line.resize(MergeColourSequences(&line[0], line.size(), resume));
 }
 
 }  // namespace vorn

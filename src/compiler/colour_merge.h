@@ -11,6 +11,8 @@ namespace vorn {
 // must start once more text has been appended. Merging a growing line in stages this
 // way gives the same text as one merge of the whole line, at the cost of the new part.
 void MergeColourSequences(std::string& line, std::size_t& resume);
+// The same on `size` bytes in place; returns their new size.
+std::size_t MergeColourSequences(char* bytes, std::size_t size, std::size_t& resume);
 
 // The same on a whole line, for callers that merge once.
 inline void MergeColourSequences(std::string& line) {
