@@ -34,6 +34,8 @@ class LineOut {
   }
 
   void Append(const char* data, std::size_t size) {
+    // An empty code text may view no bytes at all.
+    if (size == 0) return;
     if (size > static_cast<std::size_t>(limit_ - end_)) Grow(size);
     std::memcpy(end_, data, size);
     end_ += size;
