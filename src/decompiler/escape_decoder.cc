@@ -12,6 +12,21 @@ const std::array<PaddedText, 128> kColourTexts = [] {
   for (int value = 0; value < 128; ++value) texts[value] = Padded(SgrKeyword(value));
   return texts;
 }();
+
+const std::array<PaddedText, 256> kEscapeLetterTexts = [] {
+  std::array<PaddedText, 256> texts{};
+  const struct {
+    char letter;
+    const char* text;
+  } kLetters[] = {{'S', "[SAVECSR]"}, {'U', "[RESTCSR]"}, {'H', "[HOME]"},
+                  {'M', "[NORMAL]"},  {'K', "[CLREOL]"},  {'A', "[UP]"},
+                  {'B', "[DOWN]"},    {'C', "[RIGHT]"},   {'D', "[LEFT]"}};
+  for (const auto& letter : kLetters) {
+    texts[static_cast<unsigned char>(letter.letter)] = Padded(letter.text);
+    texts[static_cast<unsigned char>(letter.letter - 'A' + 'a')] = Padded(letter.text);
+  }
+  return texts;
+}();
 }  // namespace internal
 
 std::string_view ColourKeyword(std::int16_t value) { return SgrKeyword(value); }

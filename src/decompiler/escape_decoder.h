@@ -9,7 +9,21 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vorn {
+
+// The line loop's hot steps are inlined whole, so that its state stays in registers;
+// the rare ones stay out of it.
+#if defined(__GNUC__)
+#define VORN_ALWAYS_INLINE inline __attribute__((always_inline))
+#define VORN_NOINLINE __attribute__((noinline))
+#else
+#define VORN_ALWAYS_INLINE inline
+#define VORN_NOINLINE
+#endif
 
 // Number texts keep at most this many characters; further digits are still consumed.
 constexpr std::size_t kNumberTextCapacity = 13;
@@ -41,6 +55,7 @@ std::int16_t NumberValue(std::string_view text);
 //   Put(data, n)         code text within the room reserved
 //   PutPadded(data, n)   the same, where data can be read for kPaddedSize bytes
 //   Split()              ends the output line here
+// and it can be copied: the line loop works on a copy and hands it back at the end.
 // The program's output writes straight into the output file's buffer, and copies a
 // keyword in one 16-byte move; StringOutput below fills a std::string.
 
@@ -65,20 +80,20 @@ constexpr PaddedText Padded(std::string_view text) {
 template <typename SplitFn>
 class StringOutput {
  public:
-  StringOutput(std::string& text, SplitFn& split) : text_(text), split_(split) {}
-  std::size_t size() const { return text_.size(); }
-  void Append(const char* data, std::size_t size) { text_.append(data, size); }
+  StringOutput(std::string& text, SplitFn& split) : text_(&text), split_(&split) {}
+  std::size_t size() const { return text_->size(); }
+  void Append(const char* data, std::size_t size) { text_->append(data, size); }
   void Reserve(std::size_t) {}
-  void Put(const char* data, std::size_t size) { text_.append(data, size); }
-  void PutPadded(const char* data, std::size_t size) { text_.append(data, size); }
+  void Put(const char* data, std::size_t size) { text_->append(data, size); }
+  void PutPadded(const char* data, std::size_t size) { text_->append(data, size); }
   void Split() {
-    split_(static_cast<const std::string&>(text_));
-    text_.clear();
+    (*split_)(static_cast<const std::string&>(*text_));
+    text_->clear();
   }
 
  private:
-  std::string& text_;
-  SplitFn& split_;
+  std::string* text_;
+  SplitFn* split_;
 };
 
 template <typename Out>
@@ -165,18 +180,140 @@ void PutColour(Out& out, const NumberText& number) {
 
 }  // namespace internal
 
-// Recognised after ESC "[" (letters in either case):
-//   2J                      [CLRSCN]
-//   s u h m k               [SAVECSR] [RESTCSR] [HOME] [NORMAL] [CLREOL]
-//   a b c d                 [UP] [DOWN] [RIGHT] [LEFT]
-//   n A, n B, n C, n D      [UP(n)] [DOWN(n)] [RIGHT(n)] [LEFT(n)], n as written
-//   n m                     the colour keyword of n
-//   a;b H                   [GOTOXY(a,b)], as written; b may begin with any character
-//   n;n[;n[;n]] m           the colour keywords of the numbers, in their order
-// Anything else is consumed up to the byte at which the steps give up, adding nothing.
-// The caller has reserved kMaxCodeText bytes of room.
+namespace internal {
+
+// The texts of ESC "[" and one letter, by the letter: empty for a letter with no keyword.
+extern const std::array<PaddedText, 256> kEscapeLetterTexts;
+
+// Bit i set for each digit, and for each ";", of the 16 bytes at s.
+struct ByteMasks {
+  unsigned digits;
+  unsigned semicolons;
+};
+
+inline ByteMasks MasksOf(const unsigned char* s) {
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // Digits are the bytes above '0' - 1 and below '9' + 1, taken as signed.
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+  return {static_cast<unsigned>(_mm_movemask_epi8(digits)),
+          static_cast<unsigned>(_mm_movemask_epi8(semicolons))};
+#else
+  ByteMasks masks{0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    masks.digits |= unsigned{IsDigit(s[i])} << i;
+    masks.semicolons |= unsigned{s[i] == ';'} << i;
+  }
+  return masks;
+#endif
+}
+
+inline unsigned LowestBit(unsigned mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned bit = 0;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// The usual sequences, from ESC at s[0] with 32 bytes readable (zeros past the line's
+// end): ESC "[" and a letter, or one to four numbers of one or two digits that end in a
+// recognised letter. The numbers are found from the masks of their bytes, without a
+// branch on their count or lengths, which vary from one sequence to the next. Returns
+// the offset from s of the byte it stopped at, or 0, with nothing put, for any other
+// sequence; the steps decide those.
 template <typename Out>
-void DecodeEscapeTo(std::string_view CompiledLine, Out& out, std::size_t& LinePos) {
+VORN_ALWAYS_INLINE std::size_t DecodeUsualEscape(const unsigned char* s, Out& out) {
+  static constexpr PaddedText kClrScn = Padded("[CLRSCN]");
+  static constexpr PaddedText kGotoXy = Padded("[GOTOXY(");
+  static constexpr PaddedText kComma = Padded(",");
+  static constexpr PaddedText kClose = Padded(")]");
+  static constexpr PaddedText kMoves[4] = {Padded("[UP("), Padded("[DOWN("),
+                                           Padded("[RIGHT("), Padded("[LEFT(")};
+  if (s[1] != '[') return 0;
+  const unsigned char* const body = s + 2;
+  if (!IsDigit(body[0])) {
+    PutText(out, kEscapeLetterTexts[body[0]]);
+    return 2;
+  }
+  const ByteMasks masks = MasksOf(body);
+  // The first byte that is neither a digit nor ";" ends the numbers.
+  const unsigned end = LowestBit(~(masks.digits | masks.semicolons));
+  if (end > 11) return 0;
+  const unsigned inside = (1u << end) - 1;
+  const unsigned digits = masks.digits & inside;
+  const unsigned semicolons = masks.semicolons & inside;
+  // Each ";" between digits, no number longer than two digits, at most four numbers.
+  unsigned fourth = semicolons & (semicolons - 1);
+  fourth &= fourth - 1;
+  fourth &= fourth - 1;
+  if ((semicolons & ((semicolons >> 1) | (1u << (end - 1)))) != 0 ||
+      (digits & (digits >> 1) & (digits >> 2)) != 0 || fourth != 0) {
+    return 0;
+  }
+  // Each number ends at a set bit of `stops`: the ";"s, then every bit from `end` up, so
+  // that the numbers past the last one come out empty.
+  unsigned stops = semicolons | ~inside;
+  unsigned start = 0;
+  unsigned sizes[4];
+  unsigned values[4];
+  for (int index = 0; index < 4; ++index) {
+    const unsigned stop = LowestBit(stops);
+    stops &= stops - 1;
+    const unsigned size = stop - start;
+    const unsigned first = body[start] - unsigned{'0'};
+    const unsigned second = body[start + 1] - unsigned{'0'};
+    const unsigned two = size >> 1;
+    sizes[index] = size;
+    // Past the last number `first` is any byte; the mask keeps it inside the table,
+    // and the size of 0 puts nothing.
+    values[index] = (first + two * (first * 9 + second)) & 127u;
+    start = stop + 1;
+  }
+  const int last = Upper(body[end]);
+  if (last == 'M') {
+    for (int index = 0; index < 4; ++index) {
+      const PaddedText& text = kColourTexts[values[index]];
+      out.PutPadded(text.text, text.size & (std::size_t{0} - (sizes[index] != 0)));
+    }
+    return 2 + end;
+  }
+  if (sizes[2] != 0) return 0;
+  char texts[2][kPaddedSize] = {};
+  std::memcpy(texts[0], body, 2);
+  std::memcpy(texts[1], body + sizes[0] + 1, 2);
+  if (sizes[1] != 0) {
+    if (last != 'H') return 0;
+    PutText(out, kGotoXy);
+    out.PutPadded(texts[0], sizes[0]);
+    PutText(out, kComma);
+    out.PutPadded(texts[1], sizes[1]);
+    PutText(out, kClose);
+  } else if (last >= 'A' && last <= 'D') {
+    PutText(out, kMoves[last - 'A']);
+    out.PutPadded(texts[0], sizes[0]);
+    PutText(out, kClose);
+  } else if (last == 'J' && sizes[0] == 1 && values[0] == 2) {
+    PutText(out, kClrScn);
+  } else {
+    return 0;
+  }
+  return 2 + end;
+}
+
+}  // namespace internal
+
+// The decoder's steps one byte at a time, for every sequence; DecodeEscapeTo below
+// leaves them only the unusual ones.
+template <typename Out>
+void DecodeEscapeSteps(std::string_view CompiledLine, Out& out, std::size_t& LinePos) {
   using namespace internal;
   static constexpr PaddedText kClrScn = Padded("[CLRSCN]");
   static constexpr PaddedText kSaveCsr = Padded("[SAVECSR]");
@@ -265,6 +402,66 @@ void DecodeEscapeTo(std::string_view CompiledLine, Out& out, std::size_t& LinePo
   for (const NumberText& number : numbers) {
     if (!number.empty()) PutColour(out, number);
   }
+}
+
+namespace internal {
+
+// Room for the keywords of one sequence, put by the steps.
+struct BlockOutput {
+  char text[kMaxCodeText];
+  std::size_t size = 0;
+  void Put(const char* data, std::size_t n) {
+    std::memcpy(text + size, data, n);
+    size += n;
+  }
+  void PutPadded(const char* data, std::size_t n) { Put(data, n); }
+};
+
+// The steps into a block of their own, apart from the line loop's output.
+VORN_NOINLINE inline std::size_t DecodeEscapeStepsAt(std::string_view line, std::size_t pos,
+                                                     BlockOutput& block) {
+  DecodeEscapeSteps(line, block, pos);
+  return pos;
+}
+
+// DecodeEscapeTo for the line loop: the position it stopped at is returned, so that the
+// loop's position and output never pass through memory.
+template <typename Out>
+VORN_ALWAYS_INLINE std::size_t DecodeEscapeAt(std::string_view line, Out& out,
+                                              std::size_t pos) {
+  const std::size_t rest = line.size() - pos;
+  const auto* here = reinterpret_cast<const unsigned char*>(line.data() + pos);
+  std::size_t stop;
+  if (rest >= 32) {
+    stop = DecodeUsualEscape(here, out);
+  } else {
+    // Near the line's end the usual shapes are read from a copy with zeros after it.
+    unsigned char copy[32] = {};
+    std::memcpy(copy, here, rest);
+    stop = DecodeUsualEscape(copy, out);
+  }
+  if (stop != 0) return pos + stop;
+  BlockOutput block;
+  pos = DecodeEscapeStepsAt(line, pos, block);
+  out.Put(block.text, block.size);
+  return pos;
+}
+
+}  // namespace internal
+
+// Recognised after ESC "[" (letters in either case):
+//   2J                      [CLRSCN]
+//   s u h m k               [SAVECSR] [RESTCSR] [HOME] [NORMAL] [CLREOL]
+//   a b c d                 [UP] [DOWN] [RIGHT] [LEFT]
+//   n A, n B, n C, n D      [UP(n)] [DOWN(n)] [RIGHT(n)] [LEFT(n)], n as written
+//   n m                     the colour keyword of n
+//   a;b H                   [GOTOXY(a,b)], as written; b may begin with any character
+//   n;n[;n[;n]] m           the colour keywords of the numbers, in their order
+// Anything else is consumed up to the byte at which the steps give up, adding nothing.
+// The caller has reserved kMaxCodeText bytes of room.
+template <typename Out>
+void DecodeEscapeTo(std::string_view CompiledLine, Out& out, std::size_t& LinePos) {
+  LinePos = internal::DecodeEscapeAt(CompiledLine, out, LinePos);
 }
 
 }  // namespace vorn

@@ -38,7 +38,7 @@ namespace {
 // only its length is kept for the split rule.
 class WriterOutput {
  public:
-  explicit WriterOutput(TextWriter& writer) : writer_(writer) { Take(); }
+  explicit WriterOutput(TextWriter& writer) : writer_(&writer) { Take(); }
 
   std::size_t size() const {
     return written_ + static_cast<std::size_t>(next_ - line_start_);
@@ -75,21 +75,25 @@ class WriterOutput {
     written_ = 0;
   }
   // Leaves what was put in the buffer to the writer.
-  void Finish() { writer_.Advance(static_cast<std::size_t>(next_ - writer_.Tail())); }
+  void Finish() { writer_->Advance(static_cast<std::size_t>(next_ - writer_->Tail())); }
 
  private:
   void Take() {
-    next_ = line_start_ = writer_.Tail();
-    end_ = next_ + writer_.Space();
+    next_ = line_start_ = writer_->Tail();
+    end_ = next_ + writer_->Space();
   }
-  void Drain() {
-    written_ += static_cast<std::size_t>(next_ - line_start_);
-    Finish();
-    IoCheck(writer_.Flush(), site::kDecompilerWrite);
-    Take();
+  // Takes and gives the output by value, so that the loop's copy is never seen from
+  // outside and can stay in registers.
+  void Drain() { *this = Drained(*this); }
+  VORN_NOINLINE static WriterOutput Drained(WriterOutput out) {
+    out.written_ += static_cast<std::size_t>(out.next_ - out.line_start_);
+    out.Finish();
+    IoCheck(out.writer_->Flush(), site::kDecompilerWrite);
+    out.Take();
+    return out;
   }
 
-  TextWriter& writer_;
+  TextWriter* writer_;
   char* next_ = nullptr;
   char* end_ = nullptr;
   char* line_start_ = nullptr;

@@ -93,7 +93,10 @@ void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
 }
 
 template <typename Out>
-void DecodeLineTo(std::string_view CompiledLine, Out& out) {
+void DecodeLineTo(std::string_view CompiledLine, Out& output) {
+  // The loop works on a copy of the output that nothing else can see, so that the
+  // bytes it writes cannot touch it and its state stays in registers.
+  Out out = output;
   const char* const data = CompiledLine.data();
   const std::size_t length = CompiledLine.size();
   std::size_t LinePos = 0;
@@ -135,7 +138,7 @@ void DecodeLineTo(std::string_view CompiledLine, Out& out) {
         }
         break;
       case kEsc:
-        DecodeEscapeTo(CompiledLine, out, LinePos);
+        LinePos = internal::DecodeEscapeAt(CompiledLine, out, LinePos);
         break;
       default:
         internal::PutText(out, internal::kSingleByteKeywords[b]);
@@ -143,6 +146,7 @@ void DecodeLineTo(std::string_view CompiledLine, Out& out) {
     }
     ++LinePos;
   }
+  output = out;
 }
 
 }  // namespace vorn
