@@ -93,7 +93,7 @@ class TextReader {
 // Writes lines with CR LF through a buffer. All calls return 0 or an error number.
 class TextWriter {
  public:
-  static constexpr std::size_t kBufferSize = 1024 * 1024;
+  static constexpr std::size_t kBufferSize = 512 * 1024;
 
   TextWriter() = default;
   explicit TextWriter(std::unique_ptr<ByteSink> sink) { Open(std::move(sink)); }
