@@ -55,6 +55,7 @@ class StringOut {
  public:
   explicit StringOut(std::string& text) : text_(text) {}
   void Append(const char* data, std::size_t size) { text_.append(data, size); }
+  void AppendPadded(const char* data, std::size_t size, std::size_t) { Append(data, size); }
 
  private:
   std::string& text_;
@@ -81,16 +82,24 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
       accepted = state.translate(state, token, state.TokenCode);
       code = state.TokenCode;
     }
+    // The line's bytes can be read up to its end, and a table code text 8 bytes on.
+    const std::size_t readable = line.size() - pos;
     if (accepted) {
-      out.Append(rest, OpenPos);
-      out.Append(code.data(), code.size());
+      out.AppendPadded(rest, OpenPos, readable);
+      if (code.empty()) {
+        // An empty code text may view no bytes at all.
+      } else if (code.data() != state.TokenCode.data()) {
+        out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+      } else {
+        out.Append(code.data(), code.size());
+      }
     } else {
-      out.Append(rest, ClosePos + 1);
+      out.AppendPadded(rest, ClosePos + 1, readable);
     }
     pos += ClosePos + 1;
   } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {
     // Close brackets before the first open bracket are plain text.
-    out.Append(rest, OpenPos);
+    out.AppendPadded(rest, OpenPos, line.size() - pos);
     pos += OpenPos;
   } else {
     out.Append(rest, line.size() - pos);

@@ -41,6 +41,23 @@ class LineOut {
     end_ += size;
   }
 
+  // The same for `size` bytes of which `readable` may be read: a short run is moved as
+  // one fixed-size block when there is room for it, which beats a call to memcpy.
+  void AppendPadded(const char* data, std::size_t size, std::size_t readable) {
+    const std::size_t room = static_cast<std::size_t>(limit_ - end_);
+    if (size <= 8 && readable >= 8 && room >= 8) {
+      std::memcpy(end_, data, 8);
+    } else if (size <= 16 && readable >= 16 && room >= 16) {
+      std::memcpy(end_, data, 16);
+    } else if (size <= 32 && readable >= 32 && room >= 32) {
+      std::memcpy(end_, data, 32);
+    } else {
+      Append(data, size);
+      return;
+    }
+    end_ += size;
+  }
+
   char* data() const { return begin_; }
   std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
   void Shrink(std::size_t size) { end_ = begin_ + size; }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace vorn {
@@ -9,50 +10,69 @@ namespace {
 
 // Every token is looked up, so the vocabulary's names are indexed once: a name of at
 // most 8 bytes packs into one 64-bit word, and a hash of that word picks one slot of a
-// table that has no collisions among the names, so a lookup is a single probe. The
-// code texts of keywords without arguments are kept ready as well. Names are unique,
-// so this finds what a search in id order finds.
+// table that has no collisions among the names, so a lookup is a single probe. A slot
+// holds the packed name and the code text of the keyword used without arguments, so
+// the probe and its answer are one 16-byte load of a table that stays in L1. Names are
+// unique, so this finds what a search in id order finds.
 class KeywordIndex {
  public:
+  enum Kind : std::uint8_t { kNone, kControl, kScreen, kInclude };
+  struct Slot {
+    std::uint64_t packed = ~std::uint64_t{0};  // no name packs to this
+    char code[5] = {};                          // the code text; 8 bytes may be read here
+    std::uint8_t code_size = 0;
+    std::uint8_t size = 0;
+    Kind kind = kNone;
+  };
+  static_assert(sizeof(Slot) == 16, "a slot is one 16-byte load");
+
   KeywordIndex() {
-    // Tries multipliers until one spreads the names over distinct slots.
-    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;; multiplier += 2) {
+    // Tries multipliers until one spreads the names over distinct slots; the first
+    // one tried is known to do so for the current vocabulary.
+    for (std::uint64_t multiplier = 0x9e3779b97f4b6d37ull;; multiplier += 2) {
       multiplier_ = multiplier;
-      slots_.fill(0);
+      std::array<bool, kSlots> used{};
       bool distinct = true;
       for (KeywordId id = 1; id <= kLastKeyword && distinct; ++id) {
-        std::uint8_t& slot = slots_[SlotOf(Pack(KeywordById(id).name))];
-        distinct = slot == 0;
-        slot = static_cast<std::uint8_t>(id);
+        bool& slot = used[SlotOf(Pack(KeywordById(id).name))];
+        distinct = !slot;
+        slot = true;
       }
       if (distinct) break;
     }
     for (KeywordId id = 1; id <= kLastKeyword; ++id) {
       const std::string_view name = KeywordById(id).name;
-      Entry& entry = entries_[id];
-      entry.packed = Pack(name);
-      entry.size = static_cast<std::uint8_t>(name.size());
+      Slot& slot = slots_[SlotOf(Pack(name))];
+      slot.packed = Pack(name);
+      slot.size = static_cast<std::uint8_t>(name.size());
       const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
-      std::memcpy(entry.code, code.data(), code.size());
-      entry.code_size = static_cast<std::uint8_t>(code.size());
+      if (code.size() > sizeof slot.code) std::abort();  // a code text must fit its slot
+      std::memcpy(slot.code, code.data(), code.size());
+      slot.code_size = static_cast<std::uint8_t>(code.size());
+      slot.kind = id == kIncludeKeyword      ? kInclude
+                  : id < kFirstScreenKeyword ? kControl
+                                             : kScreen;
+      ids_[SlotOf(slot.packed)] = static_cast<std::uint8_t>(id);
+      slot_of_id_[id] = static_cast<std::uint16_t>(SlotOf(slot.packed));
     }
   }
 
   // The id of the keyword named `name` once upper-cased, or 0.
   KeywordId Find(std::string_view name) const {
     if (name.empty() || name.size() > kKeywordNameCapacity) return 0;
-    return FindPacked(PackUpperCased(name), name.size());
+    const std::uint64_t packed = PackUpperCased(name);
+    return FindPacked(packed, name.size()) != nullptr ? ids_[SlotOf(packed)] : 0;
   }
-  // The same for a name already packed and upper-cased.
-  KeywordId FindPacked(std::uint64_t packed, std::size_t size) const {
-    const KeywordId id = slots_[SlotOf(packed)];
-    const Entry& entry = entries_[id];
-    return entry.packed == packed && entry.size == size ? id : 0;
+  // The slot of a name already packed and upper-cased, or nullptr.
+  const Slot* FindPacked(std::uint64_t packed, std::size_t size) const {
+    const Slot& slot = slots_[SlotOf(packed)];
+    return slot.packed == packed && slot.size == size ? &slot : nullptr;
   }
 
   // The code text of a keyword used without arguments.
   std::string_view Code(KeywordId id) const {
-    return std::string_view(entries_[id].code, entries_[id].code_size);
+    const Slot& slot = slots_[slot_of_id_[id]];
+    return std::string_view(slot.code, slot.code_size);
   }
 
   static std::uint64_t Pack(std::string_view name) {
@@ -87,21 +107,17 @@ class KeywordIndex {
   }
 
  private:
-  static constexpr std::size_t kSlotBits = 12;
-  struct Entry {
-    std::uint64_t packed = ~std::uint64_t{0};  // no name packs to this
-    std::uint8_t size = 0;
-    std::uint8_t code_size = 0;
-    char code[8] = {};
-  };
+  static constexpr std::size_t kSlotBits = 9;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
   std::size_t SlotOf(std::uint64_t packed) const {
     return static_cast<std::size_t>((packed * multiplier_) >> (64 - kSlotBits));
   }
 
   std::uint64_t multiplier_ = 0;
-  std::array<std::uint8_t, std::size_t{1} << kSlotBits> slots_{};
-  std::array<Entry, kLastKeyword + 1> entries_{};
+  alignas(64) std::array<Slot, kSlots> slots_{};
+  std::array<std::uint8_t, kSlots> ids_{};
+  std::array<std::uint16_t, kLastKeyword + 1> slot_of_id_{};
 };
 
 const KeywordIndex& Index() {
@@ -188,13 +204,14 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
 #endif
     packed &= keep;
     if ((KeywordIndex::BytesEqual(packed, OpenParen) & keep) == 0) {
-      const KeywordId id = size == 0 ? 0 : index.FindPacked(KeywordIndex::UpperCased(packed), size);
-      if (id == 0) return state.IncludePending;
-      if (id == kIncludeKeyword) {
+      const KeywordIndex::Slot* slot =
+          size == 0 ? nullptr : index.FindPacked(KeywordIndex::UpperCased(packed), size);
+      if (slot == nullptr) return state.IncludePending;
+      if (slot->kind == KeywordIndex::kInclude) {
         state.IncludePending = true;
         state.IncludeName = IncludeNameOf(token);
-      } else if (id < kFirstScreenKeyword || state.AnsiEnabled) {
-        *code = index.Code(id);
+      } else if (slot->kind == KeywordIndex::kControl || state.AnsiEnabled) {
+        *code = std::string_view(slot->code, slot->code_size);
       }
       return true;
     }

@@ -29,8 +29,10 @@ std::string SplitKeyword(std::string& token, std::string* first_argument,
 bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode);
 
 // The same without a copy of the code text: *code views it in a table of the texts,
-// or in `built` for a keyword with arguments. TranslateToken is this plus the copy.
+// where kPaddedCodeSize bytes may be read from its start, or in `built` for a keyword
+// with arguments. TranslateToken is this plus the copy.
 // `readable` bytes from the token's start may be read (at least the token's size).
+constexpr std::size_t kPaddedCodeSize = 8;
 bool TranslateTokenView(CompilerState& state, std::string_view token, std::string_view* code,
                         std::string& built, std::size_t readable);
 
