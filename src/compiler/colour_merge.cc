@@ -1,8 +1,62 @@
 #include "compiler/colour_merge.h"
 
+#include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define VORN_SSE2 1
+#endif
+
 namespace vorn {
+namespace {
+
+constexpr char kEscapeByte = 27;
+
+// The first ESC at or after `from`, or `size`. A line's sequences are a few bytes
+// apart, so a library call per search costs more than the search itself.
+std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
+#ifdef VORN_SSE2
+  const __m128i escape = _mm_set1_epi8(kEscapeByte);
+  for (; from + 16 <= size; from += 16) {
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), escape)));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  for (; from < size; ++from) {
+    if (bytes[from] == kEscapeByte) return from;
+  }
+  return size;
+#else
+  if (from >= size) return size;
+  const void* hit = std::memchr(bytes + from, kEscapeByte, size - from);
+  return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes) : size;
+#endif
+}
+
+// Moves `count` bytes from `from` down to `to`. Short moves load all their bytes before
+// they store any, so the overlap of a compaction cannot spoil them.
+void MoveDown(char* bytes, std::size_t to, std::size_t from, std::size_t count) {
+  if (count < 4) {
+    for (std::size_t i = 0; i < count; ++i) bytes[to + i] = bytes[from + i];
+  } else if (count < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, bytes + from, 4);
+    std::memcpy(&tail, bytes + from + count - 4, 4);
+    std::memcpy(bytes + to, &head, 4);
+    std::memcpy(bytes + to + count - 4, &tail, 4);
+  } else if (count <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, bytes + from, 8);
+    std::memcpy(&tail, bytes + from + count - 8, 8);
+    std::memcpy(bytes + to, &head, 8);
+    std::memcpy(bytes + to + count - 8, &tail, 8);
+  } else {
+    std::memmove(bytes + to, bytes + from, count);
+  }
+}
+
+}  // namespace
 
 // The scan looks at fixed positions only: a first sequence is ESC "[" with an "m" two
 // or three bytes further on (so one or two bytes of parameters, whatever they are);
@@ -23,7 +77,7 @@ std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std:
   std::size_t read = resume;
   std::size_t write = resume;
   const auto copy = [bytes, &read, &write](std::size_t count) {
-    if (write != read) std::memmove(bytes + write, bytes + read, count);
+    if (write != read) MoveDown(bytes, write, read, count);
     write += count;
     read += count;
   };
@@ -31,9 +85,7 @@ std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std:
     if (next_resume == std::string::npos && read + 5 >= size) next_resume = write;
     if (at(read) != kEscape) {
       // No sequence can start before the next ESC: copy up to it in one go.
-      const void* hit = std::memchr(bytes + read + 1, kEscape, size - read - 1);
-      const std::size_t stop =
-          hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes) : size;
+      const std::size_t stop = NextEscape(bytes, read + 1, size);
       if (next_resume == std::string::npos) {
         const std::size_t first = size > 5 && size - 5 > read ? size - 5 : read;
         if (first < stop) next_resume = write + (first - read);
