@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "shell/console.h"
-#include "text/os_file.h"
 #include "text/os_file_posix.h"
 
 namespace vorn {
@@ -21,10 +20,6 @@ struct termios saved_mode;
 struct termios key_mode;
 
 constexpr char kResetColours[] = "\x1b[0m";
-
-// PC palette order (black, blue, green, cyan, red, magenta, brown, light grey) is not
-// the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Only async-signal-safe calls in these two: they also run in the Ctrl-C handler.
 void RestoreTerminalMode() {
@@ -120,18 +115,6 @@ void ConsoleLineEnd(IoSite site) { ConsoleWrite("\n", site); }
 
 void SetForeground(int pc_colour) { WriteColour(pc_colour, false); }
 void SetBackground(int pc_colour) { WriteColour(pc_colour, true); }
-
-std::string SgrForPcColour(int pc_colour, bool background) {
-  const int ansi = kAnsiColourOfPc[pc_colour & 7];
-  const bool bright = (pc_colour & 8) != 0;
-  const int number = (background ? 40 : 30) + (bright ? 60 : 0) + ansi;
-  return "\x1b[" + std::to_string(number) + "m";
-}
-
-TextReader& StandardInput() {
-  static TextReader reader(StandardInputSource());
-  return reader;
-}
 
 // Key mode stays on from the first key of a question to the next console output, so
 // that no key typed between two reads is ever echoed.

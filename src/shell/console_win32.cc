@@ -58,10 +58,6 @@ void SetAttributes(WORD attributes) {
   }
 }
 
-// For SgrForPcColour, which callers writing ANSI text share on every system; the
-// Windows console itself takes the PC numbers as they are.
-constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace
 
 void PrepareConsole() {
@@ -94,18 +90,6 @@ void SetForeground(int pc_colour) {
 void SetBackground(int pc_colour) {
   SetAttributes(
       static_cast<WORD>((current_attributes & 0x0F) | ((pc_colour & 0x0F) << 4)));
-}
-
-std::string SgrForPcColour(int pc_colour, bool background) {
-  const int ansi = kAnsiColourOfPc[pc_colour & 7];
-  const bool bright = (pc_colour & 8) != 0;
-  const int number = (background ? 40 : 30) + (bright ? 60 : 0) + ansi;
-  return "\x1b[" + std::to_string(number) + "m";
-}
-
-TextReader& StandardInput() {
-  static TextReader reader(StandardInputSource());
-  return reader;
 }
 
 int ReadKeyNoEcho() {

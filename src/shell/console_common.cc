@@ -1,0 +1,38 @@
+// The parts of the console that are the same on every system.
+#include "shell/console.h"
+#include "shell/console_out.h"
+#include "text/os_file.h"
+
+namespace vorn {
+namespace {
+
+// PC palette order (black, blue, green, cyan, red, magenta, brown, light grey) is not
+// the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class SystemConsoleOut : public ConsoleOut {
+ public:
+  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
+  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
+};
+
+}  // namespace
+
+std::string SgrForPcColour(int pc_colour, bool background) {
+  const int ansi = kAnsiColourOfPc[pc_colour & 7];
+  const bool bright = (pc_colour & 8) != 0;
+  const int number = (background ? 40 : 30) + (bright ? 60 : 0) + ansi;
+  return "\x1b[" + std::to_string(number) + "m";
+}
+
+TextReader& StandardInput() {
+  static TextReader reader(StandardInputSource());
+  return reader;
+}
+
+ConsoleOut& SystemConsole() {
+  static SystemConsoleOut console;
+  return console;
+}
+
+}  // namespace vorn
