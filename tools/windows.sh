@@ -77,31 +77,61 @@ differ=0
 # The console as the Windows programs write it: each LF that follows no CR is CR LF.
 windows_line_ends() { perl -pe 's/(?<!\r)\n/\r\n/g'; }
 
+# run_side SIDE COMMAND...: runs one build's program in a fresh copy of $dir, keeping
+# its console, its error output and its exit status.
+run_side() {
+  local side=$1
+  shift
+  rm -rf "${work:?}/$side"
+  cp -a "$dir/." "$work/$side"
+  local status=0
+  (cd "$work/$side" && "$@" </dev/null >"$work/$side.console" 2>"$work/$side.errors") ||
+    status=$?
+  echo "$status" >"$work/$side.status"
+}
+
+# Shows both sides of a run that differs, so a failure says what each one did.
+show_sides() {
+  local side
+  for side in linux windows; do
+    echo "  $side: exit status $(cat "$work/$side.status"), output" \
+      "$(stat -c '%s bytes' "$work/$side/$output" 2>/dev/null || echo 'missing')"
+    sed -n '1,12{s/^/    console: /;p}' "$work/$side.console" | cat -v
+    sed -n '1,6{s/^/    errors: /;p}' "$work/$side.errors" | cat -v
+  done
+  cmp "$work/linux/$output" "$work/windows/$output" 2>&1 | sed 's/^/  /' || true
+}
+
 # run_both SET DIR PROGRAM INPUT OUTPUT [SWITCH...]: runs the program of each build on
 # a copy of DIR and compares the output file and the console.
 run_both() {
   local set=$1 dir=$2 program=$3 input=$4 output=$5
   shift 5
-  local side
-  for side in linux windows; do
-    rm -rf "$work/$side"
-    cp -a "$dir/." "$work/$side"
+  run_side linux "$native/$program" "$input" "$output" "$@"
+  # Both programs write their banner before anything else, so a Windows run with no
+  # console at all is one that wine never started (seen once, on a loaded machine):
+  # that run is made again, and said so.
+  local attempt
+  for attempt in 1 2 3; do
+    run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
+    [ -s "$work/windows.console" ] || [ ! -s "$work/linux.console" ] && break
+    echo "$set: $program $input $output $*: wine started nothing" \
+      "(exit status $(cat "$work/windows.status")), run again"
+    sed -n '1,6{s/^/    errors: /;p}' "$work/windows.errors" | cat -v
   done
-  (cd "$work/linux" && "$native/$program" "$input" "$output" "$@" \
-    </dev/null >"$work/linux.console" 2>/dev/null) || true
-  (cd "$work/windows" && "$emulator" "$build/$program.exe" "$input" "$output" "$@" \
-    </dev/null >"$work/windows.console" 2>/dev/null) || true
   compared=$((compared + 1))
   local what="$set: $program $input $output $*"
   if [ -e "$work/linux/$output" ] || [ -e "$work/windows/$output" ]; then
     if ! cmp -s "$work/linux/$output" "$work/windows/$output"; then
       echo "$what: the output files differ"
+      show_sides
       differ=$((differ + 1))
       return
     fi
   fi
   if ! windows_line_ends <"$work/linux.console" | cmp -s - "$work/windows.console"; then
     echo "$what: the console output differs"
+    show_sides
     differ=$((differ + 1))
   fi
 }
