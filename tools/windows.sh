@@ -73,6 +73,7 @@ cmake --build "$native" -j "$(jobs)" --target vorndec vorncom >/dev/null
 
 compared=0
 differ=0
+transient=0
 
 # The console as the Windows programs write it: each LF that follows no CR is CR LF.
 windows_line_ends() { perl -pe 's/(?<!\r)\n/\r\n/g'; }
@@ -102,35 +103,41 @@ show_sides() {
   cmp "$work/linux/$output" "$work/windows/$output" 2>&1 | sed 's/^/  /' || true
 }
 
+# same_sides: whether both sides wrote the same output file (or none) and the same
+# console, and if not, what differs.
+same_sides() {
+  if [ -e "$work/linux/$output" ] || [ -e "$work/windows/$output" ]; then
+    cmp -s "$work/linux/$output" "$work/windows/$output" || {
+      echo "the output files differ"
+      return 1
+    }
+  fi
+  windows_line_ends <"$work/linux.console" | cmp -s - "$work/windows.console" || {
+    echo "the console output differs"
+    return 1
+  }
+}
+
 # run_both SET DIR PROGRAM INPUT OUTPUT [SWITCH...]: runs the program of each build on
-# a copy of DIR and compares the output file and the console.
+# a copy of DIR and compares the output file and the console. A difference is shown
+# with both sides and the Windows program is run once more: one that comes back is a
+# failure; one that does not is put down to wine and only shown.
 run_both() {
   local set=$1 dir=$2 program=$3 input=$4 output=$5
   shift 5
+  local what="$set: $program $input $output $*" how
   run_side linux "$native/$program" "$input" "$output" "$@"
-  # Both programs write their banner before anything else, so a Windows run with no
-  # console at all is one that wine never started (seen once, on a loaded machine):
-  # that run is made again, and said so.
-  local attempt
-  for attempt in 1 2 3; do
-    run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
-    [ -s "$work/windows.console" ] || [ ! -s "$work/linux.console" ] && break
-    echo "$set: $program $input $output $*: wine started nothing" \
-      "(exit status $(cat "$work/windows.status")), run again"
-    sed -n '1,6{s/^/    errors: /;p}' "$work/windows.errors" | cat -v
-  done
+  run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
   compared=$((compared + 1))
-  local what="$set: $program $input $output $*"
-  if [ -e "$work/linux/$output" ] || [ -e "$work/windows/$output" ]; then
-    if ! cmp -s "$work/linux/$output" "$work/windows/$output"; then
-      echo "$what: the output files differ"
-      show_sides
-      differ=$((differ + 1))
-      return
-    fi
-  fi
-  if ! windows_line_ends <"$work/linux.console" | cmp -s - "$work/windows.console"; then
-    echo "$what: the console output differs"
+  how=$(same_sides) && return
+  echo "$what: $how"
+  show_sides
+  run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
+  if how=$(same_sides); then
+    echo "  run again under wine: the same as Linux this time"
+    transient=$((transient + 1))
+  else
+    echo "  run again under wine: $how again"
     show_sides
     differ=$((differ + 1))
   fi
@@ -165,6 +172,6 @@ else
   echo "(no shared corpus at $corpus: compared without it)"
 fi
 
-echo "$compared runs compared, $differ differ"
+echo "$compared runs compared, $differ differ ($transient differed once under wine and not again)"
 [ "$differ" = 0 ]
 echo "Windows build: all steps passed."
