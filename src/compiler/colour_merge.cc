@@ -11,25 +11,25 @@
 namespace vorn {
 namespace {
 
-constexpr char kEscapeByte = 27;
+constexpr int kEscape = 27;
 
 // The first ESC at or after `from`, or `size`. A line's sequences are a few bytes
 // apart, so a library call per search costs more than the search itself.
 std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
 #ifdef VORN_SSE2
-  const __m128i escape = _mm_set1_epi8(kEscapeByte);
+  const __m128i escape = _mm_set1_epi8(kEscape);
   for (; from + 16 <= size; from += 16) {
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), escape)));
     if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
   }
   for (; from < size; ++from) {
-    if (bytes[from] == kEscapeByte) return from;
+    if (bytes[from] == kEscape) return from;
   }
   return size;
 #else
   if (from >= size) return size;
-  const void* hit = std::memchr(bytes + from, kEscapeByte, size - from);
+  const void* hit = std::memchr(bytes + from, kEscape, size - from);
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes) : size;
 #endif
 }
@@ -70,7 +70,6 @@ std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std:
   const auto at = [bytes, size](std::size_t k) -> int {
     return k < size ? static_cast<unsigned char>(bytes[k]) : -1;
   };
-  constexpr int kEscape = 27;
   // The first scan position whose tests reach past the end: text appended later may
   // change their outcome, so the next call starts there.
   std::size_t next_resume = std::string::npos;

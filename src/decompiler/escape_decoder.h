@@ -136,6 +136,17 @@ inline void TakeDigits(std::string_view line, std::size_t& pos, NumberText& numb
 
 // The colour keywords by SGR value, taken from the vocabulary once.
 extern const std::array<PaddedText, 128> kColourTexts;
+// The texts of ESC "[" and one letter, by the letter: empty for a letter with no keyword.
+extern const std::array<PaddedText, 256> kEscapeLetterTexts;
+
+// The texts the sequences with numbers are put together from.
+inline constexpr PaddedText kClrScnText = Padded("[CLRSCN]");
+inline constexpr PaddedText kGotoXyText = Padded("[GOTOXY(");
+inline constexpr PaddedText kCommaText = Padded(",");
+inline constexpr PaddedText kCloseText = Padded(")]");
+// By the final letter, A to D.
+inline constexpr PaddedText kMoveTexts[4] = {Padded("[UP("), Padded("[DOWN("),
+                                             Padded("[RIGHT("), Padded("[LEFT(")};
 
 // NumberValue, with a short way for the usual text of a few digits.
 inline std::int16_t ValueOf(const NumberText& number) {
@@ -160,10 +171,9 @@ void PutNumber(Out& out, const NumberText& number) {
 
 template <typename Out>
 void PutMove(Out& out, const PaddedText& keyword, const NumberText& number) {
-  static constexpr PaddedText kClose = Padded(")]");
   PutText(out, keyword);
   PutNumber(out, number);
-  PutText(out, kClose);
+  PutText(out, kCloseText);
 }
 
 template <typename Out>
@@ -177,13 +187,6 @@ void PutColour(Out& out, const NumberText& number) {
     if (!keyword.empty()) out.Put(keyword.data(), keyword.size());
   }
 }
-
-}  // namespace internal
-
-namespace internal {
-
-// The texts of ESC "[" and one letter, by the letter: empty for a letter with no keyword.
-extern const std::array<PaddedText, 256> kEscapeLetterTexts;
 
 // Bit i set for each digit, and for each ";", of the 16 bytes at s.
 struct ByteMasks {
@@ -231,12 +234,6 @@ inline unsigned LowestBit(unsigned mask) {
 // sequence; the steps decide those.
 template <typename Out>
 VORN_ALWAYS_INLINE std::size_t DecodeUsualEscape(const unsigned char* s, Out& out) {
-  static constexpr PaddedText kClrScn = Padded("[CLRSCN]");
-  static constexpr PaddedText kGotoXy = Padded("[GOTOXY(");
-  static constexpr PaddedText kComma = Padded(",");
-  static constexpr PaddedText kClose = Padded(")]");
-  static constexpr PaddedText kMoves[4] = {Padded("[UP("), Padded("[DOWN("),
-                                           Padded("[RIGHT("), Padded("[LEFT(")};
   if (s[1] != '[') return 0;
   const unsigned char* const body = s + 2;
   if (!IsDigit(body[0])) {
@@ -291,17 +288,17 @@ VORN_ALWAYS_INLINE std::size_t DecodeUsualEscape(const unsigned char* s, Out& ou
   std::memcpy(texts[1], body + sizes[0] + 1, 2);
   if (sizes[1] != 0) {
     if (last != 'H') return 0;
-    PutText(out, kGotoXy);
+    PutText(out, kGotoXyText);
     out.PutPadded(texts[0], sizes[0]);
-    PutText(out, kComma);
+    PutText(out, kCommaText);
     out.PutPadded(texts[1], sizes[1]);
-    PutText(out, kClose);
+    PutText(out, kCloseText);
   } else if (last >= 'A' && last <= 'D') {
-    PutText(out, kMoves[last - 'A']);
+    PutText(out, kMoveTexts[last - 'A']);
     out.PutPadded(texts[0], sizes[0]);
-    PutText(out, kClose);
+    PutText(out, kCloseText);
   } else if (last == 'J' && sizes[0] == 1 && values[0] == 2) {
-    PutText(out, kClrScn);
+    PutText(out, kClrScnText);
   } else {
     return 0;
   }
@@ -315,24 +312,6 @@ VORN_ALWAYS_INLINE std::size_t DecodeUsualEscape(const unsigned char* s, Out& ou
 template <typename Out>
 void DecodeEscapeSteps(std::string_view CompiledLine, Out& out, std::size_t& LinePos) {
   using namespace internal;
-  static constexpr PaddedText kClrScn = Padded("[CLRSCN]");
-  static constexpr PaddedText kSaveCsr = Padded("[SAVECSR]");
-  static constexpr PaddedText kRestCsr = Padded("[RESTCSR]");
-  static constexpr PaddedText kHome = Padded("[HOME]");
-  static constexpr PaddedText kNormal = Padded("[NORMAL]");
-  static constexpr PaddedText kClrEol = Padded("[CLREOL]");
-  static constexpr PaddedText kUp = Padded("[UP]");
-  static constexpr PaddedText kDown = Padded("[DOWN]");
-  static constexpr PaddedText kRight = Padded("[RIGHT]");
-  static constexpr PaddedText kLeft = Padded("[LEFT]");
-  static constexpr PaddedText kUpBy = Padded("[UP(");
-  static constexpr PaddedText kDownBy = Padded("[DOWN(");
-  static constexpr PaddedText kRightBy = Padded("[RIGHT(");
-  static constexpr PaddedText kLeftBy = Padded("[LEFT(");
-  static constexpr PaddedText kGotoXy = Padded("[GOTOXY(");
-  static constexpr PaddedText kComma = Padded(",");
-  static constexpr PaddedText kClose = Padded(")]");
-
   const std::string_view line = CompiledLine;
   ++LinePos;
   if (ByteAt(line, LinePos) != '[') return;
@@ -340,38 +319,34 @@ void DecodeEscapeSteps(std::string_view CompiledLine, Out& out, std::size_t& Lin
 
   if (ByteAt(line, LinePos) == '2' && Upper(ByteAt(line, LinePos + 1)) == 'J') {
     ++LinePos;
-    PutText(out, kClrScn);
+    PutText(out, kClrScnText);
     return;
   }
 
-  switch (Upper(ByteAt(line, LinePos))) {
-    case 'S': PutText(out, kSaveCsr); return;
-    case 'U': PutText(out, kRestCsr); return;
-    case 'H': PutText(out, kHome); return;
-    case 'M': PutText(out, kNormal); return;
-    case 'K': PutText(out, kClrEol); return;
-    // One-step moves, as the compiler writes them for a move without a number.
-    case 'A': PutText(out, kUp); return;
-    case 'B': PutText(out, kDown); return;
-    case 'C': PutText(out, kRight); return;
-    case 'D': PutText(out, kLeft); return;
-    default:
-      if (!IsDigit(ByteAt(line, LinePos))) return;
+  // A letter with a keyword of its own (the one-step moves among them, as the compiler
+  // writes a move without a number), or the first number.
+  const int first = ByteAt(line, LinePos);
+  if (first == kNoByte) return;
+  if (kEscapeLetterTexts[first].size != 0) {
+    PutText(out, kEscapeLetterTexts[first]);
+    return;
   }
+  if (!IsDigit(first)) return;
 
   NumberText numbers[4];
   numbers[0].Clear();
   TakeDigits(line, LinePos, numbers[0]);
 
-  switch (Upper(ByteAt(line, LinePos))) {
-    case 'A': PutMove(out, kUpBy, numbers[0]); return;
-    case 'B': PutMove(out, kDownBy, numbers[0]); return;
-    case 'C': PutMove(out, kRightBy, numbers[0]); return;
-    case 'D': PutMove(out, kLeftBy, numbers[0]); return;
-    case 'M': PutColour(out, numbers[0]); return;
-    case ';': break;
-    default: return;
+  const int after = Upper(ByteAt(line, LinePos));
+  if (after >= 'A' && after <= 'D') {
+    PutMove(out, kMoveTexts[after - 'A'], numbers[0]);
+    return;
   }
+  if (after == 'M') {
+    PutColour(out, numbers[0]);
+    return;
+  }
+  if (after != ';') return;
 
   // The byte right after the ";" always joins the second number, digit or not.
   ++LinePos;
@@ -381,11 +356,11 @@ void DecodeEscapeSteps(std::string_view CompiledLine, Out& out, std::size_t& Lin
   TakeDigits(line, LinePos, numbers[1]);
 
   if (Upper(ByteAt(line, LinePos)) == 'H') {
-    PutText(out, kGotoXy);
+    PutText(out, kGotoXyText);
     PutNumber(out, numbers[0]);
-    PutText(out, kComma);
+    PutText(out, kCommaText);
     PutNumber(out, numbers[1]);
-    PutText(out, kClose);
+    PutText(out, kCloseText);
     return;
   }
 

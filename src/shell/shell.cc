@@ -35,6 +35,15 @@ int AskForKey(std::string_view accepted, bool upper_case_first) {
   }
 }
 
+// A question answered by one key, which is shown, and the line ended.
+int AskQuestion(std::string_view question, std::string_view accepted, bool upper_case_first) {
+  ConsoleWrite(question);
+  const int key = AskForKey(accepted, upper_case_first);
+  if (key != TextReader::kEndOfInput) ConsoleWrite(std::string(1, static_cast<char>(key)));
+  ConsoleLineEnd();
+  return key;
+}
+
 // A prompt answered by a keyboard line; false for an empty answer.
 bool AskName(std::string_view prompt, std::string& name) {
   ConsoleWrite(prompt);
@@ -110,11 +119,8 @@ bool AskFileNames(ShellState& state, std::string& InputName, std::string& Output
   if (!AskName("  Enter the name of the output file: ", OutputName)) return false;
   if (!SetUpFiles(state, InputName, OutputName)) return false;
   if (IsCompiler(state)) {
-    ConsoleWrite("  Do you want ANSI codes in your output file (Y/N)? ");
-    const int key = AskForKey("NY", true);
-    if (key != TextReader::kEndOfInput) ConsoleWrite(std::string(1, static_cast<char>(key)));
-    ConsoleLineEnd();
-    state.AnsiEnabled = key == 'Y';
+    state.AnsiEnabled =
+        AskQuestion("  Do you want ANSI codes in your output file (Y/N)? ", "NY", true) == 'Y';
   }
   return true;
 }
@@ -147,11 +153,9 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
   }
   state.InputFile.Open(std::move(input));
   if (FileExists(OutputName) && !(compiler && state.OverwriteSilently)) {
-    ConsoleWrite(compiler ? "  Output file exists, overwrite it (y/n)? "
-                          : " Output file exists, overwrite it (y/n)? ");
-    const int key = AskForKey("NYny", false);
-    if (key != TextReader::kEndOfInput) ConsoleWrite(std::string(1, static_cast<char>(key)));
-    ConsoleLineEnd();
+    const int key = AskQuestion(compiler ? "  Output file exists, overwrite it (y/n)? "
+                                         : " Output file exists, overwrite it (y/n)? ",
+                                "NYny", false);
     if (key != 'Y' && key != 'y') {
       WriteLine("  Change the output file name.");
       return false;
