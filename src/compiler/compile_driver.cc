@@ -75,8 +75,9 @@ class LineOut {
   // Moves the line to a larger buffer of its own.
   void Grow(std::size_t more) {
     const std::size_t size = this->size();
+    // A line built in the writer may already hold more than any buffer of its own.
     std::size_t capacity = own_size_ < 4096 ? 4096 : own_size_;
-    while (capacity - size < more) capacity *= 2;
+    while (capacity < size || capacity - size < more) capacity *= 2;
     if (in_writer_ || capacity > own_size_) {
       std::unique_ptr<char[]> bigger(new char[capacity]);
       if (size != 0) std::memcpy(bigger.get(), begin_, size);

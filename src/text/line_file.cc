@@ -129,14 +129,14 @@ int TextReader::ReadKeyboardLine(std::string* line, bool* got_any) {
 
 void TextWriter::Open(std::unique_ptr<ByteSink> sink) {
   sink_ = std::move(sink);
-  if (!buffer_) buffer_.reset(new char[kBufferSize]);
+  if (!buffer_) buffer_.reset(new char[buffer_size_]);
   used_ = 0;
 }
 
 int TextWriter::Append(const char* data, std::size_t size) {
-  if (used_ + size > kBufferSize) {
+  if (size > buffer_size_ - used_) {
     if (const int error = Flush()) return error;
-    if (size >= kBufferSize) return sink_->Write(data, size);
+    if (size >= buffer_size_) return sink_->Write(data, size);
   }
   std::memcpy(buffer_.get() + used_, data, size);
   used_ += size;
@@ -148,6 +148,11 @@ int TextWriter::WriteLine(std::string_view line) {
   static constexpr char kLineEnd[] = {kCr, kLf};
   if (const int error = Append(line.data(), line.size())) return error;
   return Append(kLineEnd, sizeof kLineEnd);
+}
+
+int TextWriter::Write(std::string_view bytes) {
+  if (!sink_) return kErrorNotOpenForWriting;
+  return Append(bytes.data(), bytes.size());
 }
 
 int TextWriter::Flush() {

@@ -93,19 +93,29 @@ class TextReader {
 // Writes lines with CR LF through a buffer. All calls return 0 or an error number.
 class TextWriter {
  public:
+  // The buffer size the programs use; tests pass tiny ones, so that every line they
+  // build crosses the buffer's end somewhere.
   static constexpr std::size_t kBufferSize = 512 * 1024;
 
-  TextWriter() = default;
-  explicit TextWriter(std::unique_ptr<ByteSink> sink) { Open(std::move(sink)); }
+  explicit TextWriter(std::size_t buffer_size = kBufferSize)
+      : buffer_size_(buffer_size == 0 ? 1 : buffer_size) {}
+  explicit TextWriter(std::unique_ptr<ByteSink> sink, std::size_t buffer_size = kBufferSize)
+      : TextWriter(buffer_size) {
+    Open(std::move(sink));
+  }
 
   void Open(std::unique_ptr<ByteSink> sink);
   bool IsOpen() const { return sink_ != nullptr; }
+  std::size_t BufferSize() const { return buffer_size_; }
   int WriteLine(std::string_view line);
+  // Bytes without a line end: the line's text can come in parts.
+  int Write(std::string_view bytes);
   int Flush();
   // Output can also be built right in the buffer of an open writer: Space() free bytes
-  // start at Tail(), and Advance(n) takes n of them as written.
+  // start at Tail(), and Advance(n) takes n of them as written. A writer that is not
+  // open has no space.
   char* Tail() { return buffer_.get() + used_; }
-  std::size_t Space() const { return kBufferSize - used_; }
+  std::size_t Space() const { return sink_ ? buffer_size_ - used_ : 0; }
   void Advance(std::size_t count) { used_ += count; }
   // Writes out what is buffered, then closes the sink; the first error wins.
   int Close();
@@ -115,6 +125,7 @@ class TextWriter {
 
   std::unique_ptr<ByteSink> sink_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_;
   std::size_t used_ = 0;
 };
 

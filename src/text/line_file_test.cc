@@ -180,13 +180,16 @@ TEST(TextReader, KeysAndLinesShareOneStream) {
   EXPECT_EQ(TextReader::kEndOfInput, key);
 }
 
-std::string WrittenBy(const Lines& lines) {
+std::string WrittenBy(const Lines& lines, std::size_t buffer_size = TextWriter::kBufferSize) {
   std::string out;
-  TextWriter writer(std::make_unique<StringSink>(&out));
+  TextWriter writer(std::make_unique<StringSink>(&out), buffer_size);
   for (const std::string& line : lines) EXPECT_EQ(0, writer.WriteLine(line));
   EXPECT_EQ(0, writer.Close());
   return out;
 }
+
+// Writer buffers that put a buffer end at every position of short lines.
+constexpr std::size_t kWriterSizes[] = {1, 2, 3, 17, 64, TextWriter::kBufferSize};
 
 TEST(TextWriter, EveryLineEndsInCrLf) {
   EXPECT_EQ("", WrittenBy({}));
@@ -208,12 +211,39 @@ TEST(TextWriter, LinesPastTheBufferAreWrittenWholeAndInOrder) {
   expected += long_line + "\r\n";
   lines.push_back("z");
   expected += "z\r\n";
-  EXPECT_EQ(expected, WrittenBy(lines));
+  for (const std::size_t size : kWriterSizes) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(expected == WrittenBy(lines, size));
+  }
+}
+
+TEST(TextWriter, PartsAndBytesBuiltInTheBufferKeepTheirOrder) {
+  for (const std::size_t size : kWriterSizes) {
+    SCOPED_TRACE(size);
+    std::string out;
+    TextWriter writer(std::make_unique<StringSink>(&out), size);
+    EXPECT_EQ(size, writer.BufferSize());
+    ASSERT_EQ(0, writer.Write("ab"));
+    ASSERT_EQ(0, writer.WriteLine("cd"));
+    ASSERT_LE(writer.Space(), size);
+    if (writer.Space() == 0) {
+      ASSERT_EQ(0, writer.Flush());
+    }
+    ASSERT_GE(writer.Space(), 1u);
+    *writer.Tail() = 'e';
+    writer.Advance(1);
+    ASSERT_EQ(0, writer.Write(std::string(70, 'f')));
+    ASSERT_EQ(0, writer.WriteLine(""));
+    ASSERT_EQ(0, writer.Close());
+    EXPECT_EQ("abcd\r\ne" + std::string(70, 'f') + "\r\n", out);
+  }
 }
 
 TEST(TextWriter, ClosedOrUnopenedWriterFails) {
   TextWriter unopened;
   EXPECT_EQ(kErrorNotOpenForWriting, unopened.WriteLine("a"));
+  EXPECT_EQ(kErrorNotOpenForWriting, unopened.Write("a"));
+  EXPECT_EQ(0u, unopened.Space());
   EXPECT_EQ(kErrorNotOpen, unopened.Close());
 
   std::string out;
