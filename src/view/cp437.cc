@@ -1,6 +1,5 @@
 #include "view/cp437.h"
 
-#include <array>
 #include <unordered_map>
 
 namespace vorn {
@@ -46,34 +45,86 @@ constexpr char32_t kCp437[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-struct Utf8Table {
-  std::array<std::string, 256> texts;
-  Utf8Table() {
-    for (int glyph = 0; glyph < 256; ++glyph) AppendUtf8(kCp437[glyph], &texts[glyph]);
+struct ReverseTable {
+  std::unordered_map<char32_t, std::uint8_t> glyphs;
+  ReverseTable() {
+    // From 1 on: glyph 0 shares the space's character, which must stay glyph 32.
+    for (int glyph = 1; glyph < 256; ++glyph) {
+      glyphs.emplace(kCp437[glyph], static_cast<std::uint8_t>(glyph));
+    }
   }
 };
 
-struct ReverseTable {
-  std::unordered_map<char32_t, unsigned char> glyphs;
-  ReverseTable() {
-    // From 1 on: glyph 0 shares the space's character, which must stay glyph 32.
-    for (int glyph = 1; glyph < 256; ++glyph) glyphs.emplace(kCp437[glyph], glyph);
+// Decodes one UTF-8 character at *pos and moves past it; false for a malformed,
+// overlong or surrogate form, or one past U+10FFFF.
+bool DecodeUtf8(std::string_view text, std::size_t* pos, char32_t* character) {
+  const unsigned char lead = static_cast<unsigned char>(text[*pos]);
+  int more = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    *character = lead;
+    ++*pos;
+    return true;
   }
-};
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    value = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    value = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    value = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return false;
+  }
+  std::size_t next = *pos + 1;
+  for (; more > 0; --more, ++next) {
+    if (next >= text.size()) return false;
+    const unsigned char byte = static_cast<unsigned char>(text[next]);
+    if ((byte & 0xC0) != 0x80) return false;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return false;
+  }
+  *character = value;
+  *pos = next;
+  return true;
+}
 
 }  // namespace
 
-char32_t Cp437ToUnicode(unsigned char glyph) { return kCp437[glyph]; }
+char32_t Cp437ToUnicode(std::uint8_t glyph) { return kCp437[glyph]; }
 
-std::string_view Cp437ToUtf8(unsigned char glyph) {
-  static const Utf8Table table;
-  return table.texts[glyph];
-}
+void AppendGlyphUtf8(std::uint8_t glyph, std::string* out) { AppendUtf8(kCp437[glyph], out); }
 
-int UnicodeToCp437(char32_t character) {
+bool UnicodeToCp437(char32_t character, std::uint8_t* glyph) {
   static const ReverseTable table;
   const auto found = table.glyphs.find(character);
-  return found == table.glyphs.end() ? -1 : found->second;
+  if (found == table.glyphs.end()) return false;
+  *glyph = found->second;
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string* cp437, std::size_t* bad_offset) {
+  cp437->clear();
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    char32_t character = 0;
+    std::uint8_t glyph = 0;
+    if (!DecodeUtf8(utf8, &pos, &character) || !UnicodeToCp437(character, &glyph)) {
+      *bad_offset = start;
+      return false;
+    }
+    cp437->push_back(static_cast<char>(glyph));
+  }
+  return true;
 }
 
 void AppendUtf8(char32_t character, std::string* out) {
