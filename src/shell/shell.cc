@@ -7,7 +7,7 @@
 
 namespace vorn {
 
-const char kVersion[] = "0.11Beta";
+const char kVersion[] = VORN_VERSION_TEXT;
 
 namespace {
 
@@ -56,6 +56,55 @@ void Announce(const ShellState& state, const std::string& input_upper,
   ConsoleWrite("  Compiling " + input_upper + " -> " + output_upper + " with");
   WriteLine(state.AnsiEnabled ? " ANSI codes enabled." : "out ANSI codes enabled.");
   SetForeground(kLightGrey);
+}
+
+constexpr std::string_view kCompilerHelp[] = {
+    "Usage: vorncom in_file out_file [/a] [/o]",
+    "       vorncom",
+    "Compiles the source form of a Vornhost display file, where every code is a",
+    "bracketed keyword ([PAUSE], [USERNAME], [RED], [INCLUDE name]), into the",
+    "compiled form that the host shows its callers. Without any word it asks for",
+    "both names and whether to write ANSI codes.",
+    "",
+    "  /a, /A          write escape sequences for the screen keywords; without it",
+    "                  they are dropped",
+    "  /o, /O          replace an existing output file without asking",
+    "  --help, -h, /?  show this text",
+    "  --version       show the version",
+    "",
+    "Exit status: 0 converted; 1 nothing converted (names refused, input not",
+    "found, output kept, no name given); 2 only the banner shown (one word, or",
+    "five or more); otherwise the error number of a failed file or console",
+    "operation.",
+    "",
+    "Example: vorncom menu.src menu.ans /a /o",
+};
+
+constexpr std::string_view kDecompilerHelp[] = {
+    "Usage: vorndec in_file out_file",
+    "       vorndec",
+    "Turns a compiled Vornhost display file (control bytes, ^F and ^K codes, ANSI",
+    "escape sequences) back into its source form, where every code is a bracketed",
+    "keyword such as [PAUSE], [USERNAME] or [RED]. With any other number of words",
+    "than two it asks for both names.",
+    "",
+    "  --help, -h, /?  show this text",
+    "  --version       show the version",
+    "",
+    "Exit status: 0 converted; 1 nothing converted (names refused, input not",
+    "found, output kept, no name given); otherwise the error number of a failed",
+    "file or console operation.",
+    "",
+    "Example: vorndec welcome.ans welcome.src",
+};
+
+// Plain text for a reader or a pager: no banner, no colours, no questions.
+void ShowHelp(Program program) {
+  if (program == Program::kCompiler) {
+    for (const std::string_view line : kCompilerHelp) WriteLine(line);
+  } else {
+    for (const std::string_view line : kDecompilerHelp) WriteLine(line);
+  }
 }
 
 }  // namespace
@@ -141,7 +190,7 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
     WriteLine("  Input and output file names must be different.");
     if (compiler) {
       RestoreConsole();
-      std::exit(0);
+      std::exit(kExitNotConverted);
     }
     return false;
   }
@@ -180,15 +229,30 @@ int RunShell(Program program, std::vector<std::string> words,
   state.program = program;
   state.words = std::move(words);
   PrepareConsole();
+  if (state.words.size() == 1) {
+    const std::string& word = state.words[0];
+    if (word == "--help" || word == "-h" || word == "/?") {
+      ShowHelp(program);
+      return kExitConverted;
+    }
+    if (word == "--version") {
+      WriteLine(std::string(program == Program::kCompiler ? "vorncom " : "vorndec ") +
+                kVersion);
+      return kExitConverted;
+    }
+  }
   ShowBanner(state);
   const std::size_t count = state.words.size();
   const bool prompt_mode = program == Program::kCompiler ? count == 0 : count != 2;
+  const bool banner_only = !prompt_mode && program == Program::kCompiler &&
+                           (count < 2 || count > 4);
   state.RunOk = prompt_mode ? AskFileNames(state, state.InputName, state.OutputName)
                             : TakeFileNames(state);
   if (state.RunOk) state.RunOk = conversion(state);
   if (state.RunOk) CloseFiles(state);
   RestoreConsole();
-  return 0;
+  if (state.RunOk) return kExitConverted;
+  return banner_only ? kExitBannerOnly : kExitNotConverted;
 }
 
 }  // namespace vorn

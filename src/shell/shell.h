@@ -30,7 +30,13 @@ struct ShellState {
 
 using ConversionLoop = std::function<bool(ShellState&)>;
 
-// The whole run of a program; returns its exit status (failed I/O checks exit).
+// Exit statuses; a failed I/O check exits with its error number instead.
+constexpr int kExitConverted = 0;     // the conversion ran to its end (also help, version)
+constexpr int kExitNotConverted = 1;  // refused or unanswered: nothing was converted
+constexpr int kExitBannerOnly = 2;    // the compiler's wrong number of words
+
+// The whole run of a program: help, version, or banner, names, set-up, conversion.
+// Returns its exit status.
 int RunShell(Program program, std::vector<std::string> words,
              const ConversionLoop& conversion);
 

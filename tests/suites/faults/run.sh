@@ -29,8 +29,8 @@
 #   - standard output a pipe without a reader, and a pipe whose reader quits while the
 #     program waits for a key: error 32 as exit status, not a death by SIGPIPE;
 #   - standard input at its end at the input-name and output-name prompts (the run
-#     ends, status 0, nothing created), at the overwrite question (after ignored keys:
-#     a line end, "Change the output file name.", the output untouched) and at
+#     ends, status 1, nothing created), at the overwrite question (after ignored keys:
+#     a line end, "Change the output file name.", the output untouched, status 1) and at
 #     vorncom's ANSI question (a line end, then the run goes on without ANSI);
 #   - a typed name holding a NUL byte: as the input it is not found (a file named by
 #     the part before the NUL is not opened), as the output its creation fails with 2.
@@ -108,33 +108,33 @@ expect_status 21; expect_console vorncom; expect_unchanged
 begin com_output_is_input_by_link
 put in.src "$source_line"; ln -s in.src out.ans
 run vorncom in.src out.ans /o
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 begin com_output_is_input_by_path
 put in.src "$source_line"
 run vorncom in.src "$work/in.src" /o
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 # Inputs that cannot be opened; the existing output is not touched, even with /o.
 begin dec_input_is_directory
 mkdir in.ans; put out.src 'old\r\n'
 run vorndec in.ans out.src
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin com_input_is_directory
 mkdir in.src; put out.ans 'old\r\n'
 run vorncom in.src out.ans /o
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 begin dec_input_unreadable
 put in.ans "$compiled_line"; chmod 000 in.ans; put out.src 'old\r\n'
 run --as-user vorndec in.ans out.src
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin com_input_unreadable
 put in.src "$source_line"; chmod 000 in.src; put out.ans 'old\r\n'
 run --as-user vorncom in.src out.ans /o
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 # Includes that cannot be read yield nothing; the rest of the file is compiled.
 begin com_include_unreadable
@@ -238,33 +238,33 @@ expect_status 32; expect_console_bytes '\nVORNCOM: '; expect_unchanged
 begin dec_eof_at_input_name
 put in.ans "$compiled_line"
 run vorndec
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_input_name
 put in.src "$source_line"
 run vorncom
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 begin dec_eof_at_output_name
 put in.ans "$compiled_line"
 run --keys 'in.ans\n' vorndec
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_output_name
 put in.src "$source_line"
 run --keys 'in.src\n' vorncom
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 # Keys outside the answer set are ignored, then the input ends.
 begin dec_eof_at_overwrite
 put in.ans "$compiled_line"; put out.src 'old\r\n'
 run --keys 'q1\n' vorndec in.ans out.src
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin com_eof_at_overwrite
 put in.src "$source_line"; put out.ans 'old\r\n'
 run --keys 'in.src\nout.ans\n' vorncom
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 begin com_eof_at_ansi_question
 put in.src '[RED]Hi\r\n'
@@ -276,7 +276,7 @@ expect_file out.ans 'Hi\r\n'
 begin dec_nul_input_name
 put a "$compiled_line"; put out.src 'old\r\n'
 run --keys 'a\0b\nout.src\n' vorndec
-expect_status 0; expect_console vorndec; expect_unchanged
+expect_status 1; expect_console vorndec; expect_unchanged
 
 begin dec_nul_output_name
 put in.ans "$compiled_line"
@@ -286,7 +286,7 @@ expect_status 2; expect_console vorndec; expect_unchanged
 begin com_nul_input_name
 put a "$source_line"; put out.ans 'old\r\n'
 run --keys 'a\0b\nout.ans\n' vorncom
-expect_status 0; expect_console vorncom; expect_unchanged
+expect_status 1; expect_console vorncom; expect_unchanged
 
 begin com_nul_output_name
 put in.src "$source_line"
