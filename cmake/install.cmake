@@ -1,47 +1,142 @@
-# Installation of the programs and their manual pages, and the Debian package.
+# What `cmake --install` puts in place, and the packages cpack makes from it: the Debian
+# package on Linux, a zip archive on Windows. Included after every program target.
 include(GNUInstallDirs)
-install(TARGETS vorncom vorndec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Manual pages go in compressed with gzip -9n, as Debian wants them (-n keeps the
-# name and time out of the archive, so the bytes do not depend on the build).
-# Without gzip they are installed as they are; man reads both.
-set(VORN_MAN_PAGES vorncom.1 vorndec.1)
+# Every program that this build makes; vorn is among them once its target exists.
+set(VORN_PROGRAMS)
+foreach(program vorn vorncom vorndec)
+  if(TARGET ${program})
+    list(APPEND VORN_PROGRAMS ${program})
+  endif()
+endforeach()
+
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_VENDOR "The vorn developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert BBS display files between source and compiled form")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RPM_PACKAGE_LICENSE ${VORN_LICENSE})
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # One folder, as a Windows user unpacks it: the programs, the VGA font that HTML
+  # pages embed (found next to vorn.exe) with its licence, and the documents.
+  install(TARGETS ${VORN_PROGRAMS} RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+    DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  set(VORN_FONT_FILE /usr/share/fonts/pc/Px_IBM_VGA8.ttf CACHE FILEPATH
+    "The VGA font for the Windows archive (Debian package fonts-pc)")
+  set(VORN_FONT_LICENSE /usr/share/doc/fonts-pc/copyright CACHE FILEPATH
+    "The terms of VORN_FONT_FILE, shipped beside it")
+  if(EXISTS ${VORN_FONT_FILE} AND EXISTS ${VORN_FONT_LICENSE})
+    install(FILES ${VORN_FONT_FILE} DESTINATION . RENAME Px_IBM_VGA8.ttf)
+    install(FILES ${VORN_FONT_LICENSE} DESTINATION . RENAME Px_IBM_VGA8-LICENSE.txt)
+  else()
+    message(WARNING "No VGA font at ${VORN_FONT_FILE} with its terms at "
+      "${VORN_FONT_LICENSE}: the archive will not hold it (Debian: sudo apt-get install "
+      "fonts-pc).")
+  endif()
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vorn-${VORN_VERSION_TEXT}-win64)
+  include(CPack)
+  return()
+endif()
+
+install(TARGETS ${VORN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# gzip -9n, as Debian wants them (-n keeps the name and time out of the archive, so the
+# bytes do not depend on the build). Without gzip files are installed as they are.
 find_program(VORN_GZIP gzip)
-foreach(page IN LISTS VORN_MAN_PAGES)
-  set(source ${PROJECT_SOURCE_DIR}/man/${page})
+set(VORN_MADE_FILES)
+function(vorn_gzipped source compressed result)
   if(VORN_GZIP)
-    set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
     add_custom_command(OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
       COMMAND ${VORN_GZIP} -9nc ${source} > ${compressed}
       DEPENDS ${source}
       VERBATIM)
-    list(APPEND VORN_INSTALLED_PAGES ${compressed})
+    set(VORN_MADE_FILES ${VORN_MADE_FILES} ${compressed} PARENT_SCOPE)
+    set(${result} ${compressed} PARENT_SCOPE)
   else()
-    list(APPEND VORN_INSTALLED_PAGES ${source})
+    set(${result} ${source} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The manual pages: every man/NAME.SECTION file, picked up as pages are added, with the
+# project's version put in the title line.
+file(GLOB VORN_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-9])
+foreach(source IN LISTS VORN_MAN_PAGES)
+  get_filename_component(page ${source} NAME)
+  string(REGEX REPLACE ".*\\.([1-9])$" "\\1" section ${page})
+  set(versioned ${PROJECT_BINARY_DIR}/packaging/${page})
+  add_custom_command(OUTPUT ${versioned}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DOUTPUT=${versioned}
+            -DVERSION=${VORN_VERSION_TEXT} -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+    VERBATIM)
+  vorn_gzipped(${versioned} ${versioned}.gz installed)
+  list(APPEND VORN_MADE_FILES ${versioned})
+  install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# Shell completions, one file per command: completions/bash/COMMAND,
+# completions/zsh/_COMMAND, completions/fish/COMMAND.fish.
+set(VORN_BASH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  CACHE STRING "Where bash completions are installed, under the prefix")
+set(VORN_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+  CACHE STRING "Where zsh completions are installed, under the prefix")
+set(VORN_FISH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+  CACHE STRING "Where fish completions are installed, under the prefix")
+foreach(shell bash zsh fish)
+  file(GLOB scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/completions/${shell}/*)
+  string(TOUPPER ${shell} upper)
+  if(scripts)
+    install(FILES ${scripts} DESTINATION ${VORN_${upper}_COMPLETION_DIR})
   endif()
 endforeach()
-add_custom_target(vorn_man_pages ALL DEPENDS ${VORN_INSTALLED_PAGES})
-install(FILES ${VORN_INSTALLED_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# cpack -G DEB builds the package "vorn" from the same install rules.
-set(CPACK_PACKAGE_NAME vorn)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The vorn developers")
-set(CPACK_PACKAGE_CONTACT "The vorn developers <vorn@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "convert Vornhost bulletin-board display files between compiled and source form")
+# The Debian package "vorn". Its version is the project's, with the stage after a tilde.
+set(VORN_DEBIAN_MAINTAINER "The vorn developers <maintainers@vorn.invalid>" CACHE STRING
+  "Maintainer of the Debian package: NAME <ADDRESS>")
+set(CPACK_PACKAGE_CONTACT "${VORN_DEBIAN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORN_DEBIAN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_VERSION ${VORN_DEBIAN_VERSION})
+set(CPACK_PACKAGE_VERSION ${VORN_DEBIAN_VERSION})
+
+# Documents in /usr/share/doc/vorn: the terms in Debian's machine-readable form, and a
+# changelog in Debian's format. A native version (no Debian revision) names it
+# changelog.gz.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
+  ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+vorn_gzipped(${PROJECT_BINARY_DIR}/packaging/changelog
+  ${PROJECT_BINARY_DIR}/packaging/changelog.gz changelog)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(vorn_packaging_files ALL DEPENDS ${VORN_MADE_FILES})
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "vorncom compiles the source form of a display file, with bracketed keywords such\n\
-as [PAUSE], [USERNAME] and [RED], into the compiled form that the host shows:\n\
-control bytes, ^F and ^K codes and ANSI escape sequences. vorndec turns a\n\
-compiled file back into its source form.")
+# HTML pages embed the VGA font of fonts-pc when it is installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-pc)
+set(VORN_DEBIAN_DESCRIPTION
+  "Display files of a Vornhost bulletin board come in two forms. The compiled\n\
+form is what the host shows its callers: text with control bytes, ^F and ^K\n\
+codes that the host fills in with caller data, and ANSI escape sequences for\n\
+colours and cursor moves. The source form is what a sysop edits, with\n\
+bracketed keywords such as [PAUSE], [USERNAME] and [RED].\n\
+\n\
+vorncom compiles a source file and vorndec turns a compiled file back into\n\
+source, each with its classic console dialogue.")
+if(TARGET vorn)
+  string(APPEND VORN_DEBIAN_DESCRIPTION "\n\
+vorn shows a display file as a caller's terminal shows it.")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VORN_DEBIAN_DESCRIPTION}")
 # The package depends on the libraries the programs link, as dpkg-shlibdeps finds
 # them; without it, on the C and C++ runtime by name.
 find_program(VORN_DPKG_SHLIBDEPS dpkg-shlibdeps)

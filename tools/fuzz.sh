@@ -15,11 +15,12 @@ cd "$top"
 
 seconds=${1:-20}
 workers=${2:-1}
-need_packages cmake make clang libclang-rt-14-dev
+need_packages cmake make
+need_fuzz_packages
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_WERROR=ON >/dev/null
+  -DVORN_FUZZ=ON -DBUILD_TESTING=OFF -DVORN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(jobs)" --target fuzz_decompile fuzz_compile fuzz_text_reader \
   vorndec >/dev/null
 

@@ -34,3 +34,17 @@ need_build_packages() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# need_fuzz_packages: clang and the runtime of its sanitizers and libFuzzer, which
+# Debian packages per clang version (libclang-rt-N-dev; libclang-common-N-dev before
+# clang 14), for the clang that `clang` runs.
+need_fuzz_packages() {
+  need_packages clang || return 1
+  local major
+  major=$(clang -dumpversion | cut -d. -f1)
+  if [ "$major" -ge 14 ] 2>/dev/null; then
+    need_packages "libclang-rt-$major-dev"
+  else
+    need_packages "libclang-common-$major-dev"
+  fi
+}

@@ -23,7 +23,7 @@ echo "== sanitized build and tests"
 bash tools/sanitize.sh
 
 echo "== fuzzing, a short fixed time per target"
-need_packages clang libclang-rt-14-dev
+need_fuzz_packages
 bash tools/fuzz.sh 20
 
 echo "== Windows build under wine"

@@ -68,7 +68,7 @@ cmp -s "$work/console/out.src" <(printf 'a\r\nb\r\n') || {
 
 echo "== same output as the Linux programs"
 native=$build/native
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=OFF >/dev/null
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$native" -j "$(jobs)" --target vorndec vorncom >/dev/null
 
 compared=0

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a fresh Release build, and checks what it and
-# `cmake --install` put in place: the two programs, their manual pages (gzip'd, and
-# free of formatter warnings), the package's control fields, and that the installed
-# programs convert the bundled examples exactly as the programs under test do.
+# `cmake --install` put in place: the programs, their manual pages (gzip'd, with the
+# project's version, free of formatter warnings), the shell completions, the copyright
+# file and changelog; the package's control fields and version; lintian's verdict (no
+# error, no warning; every tag is shown); and that the installed programs convert the
+# bundled examples exactly as the programs under test do.
 #
 #   run.sh BIN_DIR
 #
-# Exits 77 (skipped) when the Debian packaging tools are not there.
+# Exits 77 (skipped) when the Debian packaging tools are not there and cannot be
+# installed. Installs lintian when it is missing and the run has root rights.
 set -uo pipefail
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
 
@@ -17,6 +24,8 @@ for tool in cmake cpack dpkg-deb gzip; do
     exit 77
   fi
 done
+. "$repo/tools/lib.sh"
+need_packages lintian || { echo "lintian is not installed: package test skipped"; exit 77; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -26,11 +35,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-[ -n "$version" ] || { echo "no project version in CMakeLists.txt"; exit 1; }
+# The version as CMakeLists.txt states it: the number and the stage after it.
+number=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+stage=$(sed -n 's/^set(VORN_RELEASE_STAGE \([A-Za-z]*\))$/\1/p' "$repo/CMakeLists.txt")
+[ -n "$number" ] || { echo "no project version in CMakeLists.txt"; exit 1; }
+shown_version=$number$stage
+version=$number${stage:+~${stage,,}}
 
 build="$scratch/build"
-if ! cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF \
+if ! cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     > "$scratch/configure.log" 2>&1 ||
   ! cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" > "$scratch/build.log" 2>&1 ||
   ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/packages" \
@@ -60,7 +73,8 @@ expect_field() {  # FIELD VALUE
 expect_field Package vorn
 expect_field Version "$version"
 expect_field Section utils
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+expect_field Recommends fonts-pc
+expect_field Maintainer "The vorn developers <maintainers@vorn.invalid>"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6; do
@@ -68,30 +82,104 @@ for library in libc6 libstdc++6; do
     fail "Depends \"$depends\" lacks $library"
 done
 
+# --- lintian: every tag is shown; an error or a warning fails.
+echo "lintian tags of $(basename "$deb"):"
+lintian --no-override --display-info --pedantic "$deb" > "$scratch/lintian.log" 2>&1
+grep -v 'running with root privileges' "$scratch/lintian.log" | sed 's/^/  /'
+grep -q '^[EIPWX]: \|^N: ' "$scratch/lintian.log" || echo "  (none)"
+grep -q '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings"
+
+# What the repository says is installed: the programs that were built, every page
+# under man/, every script under completions/, the copyright file and changelog.
+expected_files=$(
+  for program in vorn vorncom vorndec; do
+    [ -x "$bin_dir/$program" ] && echo "usr/bin/$program"
+  done
+  for page in "$repo"/man/*.[1-9]; do
+    echo "usr/share/man/man${page##*.}/$(basename "$page").gz"
+  done
+  for script in "$repo"/completions/bash/*; do
+    [ -f "$script" ] && echo "usr/share/bash-completion/completions/$(basename "$script")"
+  done
+  for script in "$repo"/completions/zsh/*; do
+    [ -f "$script" ] && echo "usr/share/zsh/vendor-completions/$(basename "$script")"
+  done
+  for script in "$repo"/completions/fish/*; do
+    [ -f "$script" ] && echo "usr/share/fish/vendor_completions.d/$(basename "$script")"
+  done
+  echo usr/share/doc/vorn/changelog.gz
+  echo usr/share/doc/vorn/copyright
+)
+expected_files=$(LC_ALL=C sort <<< "$expected_files")
+
 # check_tree ROOT WHAT: the files installed under ROOT/usr, their pages and programs.
 check_tree() {
   local root=$1 what=$2
-  local expected_files=$'usr/bin/vorncom\nusr/bin/vorndec\nusr/share/man/man1/vorncom.1.gz\nusr/share/man/man1/vorndec.1.gz'
   local files
   files=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-  [ "$files" = "$expected_files" ] || fail "$what installs:"$'\n'"$files"
-  local program page
-  for program in vorncom vorndec; do
+  [ "$files" = "$expected_files" ] ||
+    fail "$what installs:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files"))"
+  local program source page
+  for program in $(grep '^usr/bin/' <<< "$expected_files" | sed 's|.*/||'); do
     [ -x "$root/usr/bin/$program" ] || fail "$what: usr/bin/$program is not executable"
-    page="$root/usr/share/man/man1/$program.1.gz"
+  done
+  for source in "$repo"/man/*.[1-9]; do
+    page="$root/usr/share/man/man${source##*.}/$(basename "$source").gz"
     [ -f "$page" ] || continue
-    gzip -t "$page" 2>/dev/null || fail "$what: $program.1.gz is not gzip'd"
-    cmp -s <(gzip -dc "$page") "$repo/man/$program.1" ||
-      fail "$what: $program.1.gz is not man/$program.1"
+    gzip -t "$page" 2>/dev/null || fail "$what: $(basename "$page") is not gzip'd"
+    # The page as written, with the project's version in its title line.
+    gzip -dc "$page" | head -1 | grep -qF "\"vorn $shown_version\"" ||
+      fail "$what: $(basename "$page") title line: $(gzip -dc "$page" | head -1)"
+    cmp -s <(gzip -dc "$page" | tail -n +2) <(tail -n +2 "$source") ||
+      fail "$what: $(basename "$page") is not man/$(basename "$source")"
     if command -v groff >/dev/null; then
       local warnings
       warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
-      [ -z "$warnings" ] || fail "$what: $program.1 gives formatter warnings:"$'\n'"$warnings"
+      [ -z "$warnings" ] ||
+        fail "$what: $(basename "$source") gives formatter warnings:"$'\n'"$warnings"
     fi
     if command -v man >/dev/null; then
       MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" ||
-        fail "$what: man does not render $program.1.gz"
+        fail "$what: man does not render $(basename "$page")"
     fi
+  done
+  for script in "$root"/usr/share/bash-completion/completions/*; do
+    [ -f "$script" ] || continue
+    bash -n "$script" 2>/dev/null || fail "$what: $(basename "$script") is no bash script"
+    grep -q "^complete .* $(basename "$script")\$" "$script" ||
+      fail "$what: $(basename "$script") completes no command of its name"
+  done
+  local doc=$root/usr/share/doc/vorn
+  if [ -f "$doc/copyright" ]; then
+    head -1 "$doc/copyright" |
+      grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+      fail "$what: the copyright file is not in the machine-readable format"
+    # The licence of LICENSE, with its holder, for every file not named otherwise.
+    local holder
+    holder=$(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")
+    grep -A2 -x 'Files: \*' "$doc/copyright" | tr '\n' '|' |
+      grep -qxF "Files: *|Copyright: $holder|License: MIT|" ||
+      fail "$what: the copyright file does not give every other file to $holder under MIT"
+  fi
+  if [ -f "$doc/changelog.gz" ] && command -v dpkg-parsechangelog >/dev/null; then
+    local logged
+    gzip -dc "$doc/changelog.gz" > "$scratch/changelog"
+    logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)
+    [ "$logged" = "$version" ] ||
+      fail "$what: the changelog's version is \"$logged\", expected \"$version\""
+  fi
+  # The banner shows the version; so does --version.
+  local banner
+  banner=$("$root/usr/bin/vorncom" one_word < /dev/null)
+  grep -qF -- "- version $shown_version" <<< "$banner" ||
+    fail "$what: the banner does not show version $shown_version:"$'\n'"$banner"
+  local said
+  for program in $(grep '^usr/bin/' <<< "$expected_files" | sed 's|.*/||'); do
+    said=$("$root/usr/bin/$program" --version < /dev/null 2>&1 | head -1)
+    case $said in
+      "$program "*) [ "$said" = "$program $shown_version" ] ||
+        fail "$what: $program --version says \"$said\", expected \"$program $shown_version\"" ;;
+    esac
   done
   check_conversions "$root/usr/bin" "$what"
 }
@@ -130,6 +218,24 @@ check_tree "$scratch/deb-root" "the package"
 DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /usr > "$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log"; fail "cmake --install"; }
 check_tree "$scratch/destdir" "cmake --install"
+
+# The maintainer is a cache variable; the changelog's sign-off follows it.
+maintainer="Package Tester <tester@example.org>"
+if cmake -S "$repo" -B "$build" -DVORN_DEBIAN_MAINTAINER="$maintainer" \
+    > "$scratch/reconfigure.log" 2>&1 &&
+  cmake --build "$build" > "$scratch/rebuild.log" 2>&1 &&
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/packages2" \
+    > "$scratch/cpack2.log" 2>&1; then
+  deb=$(echo "$scratch"/packages2/*.deb)
+  expect_field Maintainer "$maintainer"
+  rm -rf "$scratch/deb-root2"
+  dpkg-deb -x "$deb" "$scratch/deb-root2"
+  gzip -dc "$scratch/deb-root2/usr/share/doc/vorn/changelog.gz" | grep -q "^ -- $maintainer  " ||
+    fail "the changelog is not signed by $maintainer"
+else
+  cat "$scratch"/re*.log "$scratch/cpack2.log"
+  fail "building the package with VORN_DEBIAN_MAINTAINER set"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "package: $failures check(s) failed"

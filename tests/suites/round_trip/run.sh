@@ -10,6 +10,10 @@
 #    again; the two decompiled forms must agree except where compare.py explains why.
 #    Exits 77 (skipped) after part 1 when the corpus is not there.
 set -u
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
