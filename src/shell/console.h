@@ -1,6 +1,7 @@
 // The console: the only part of the programs that knows terminals exist. Colours are
 // the 16 numbers of the PC text palette; on a terminal they become SGR sequences, and
-// when standard output is not a terminal no colour bytes are written at all.
+// when standard output is not a terminal, or the user asked for no colour, no colour
+// bytes are written at all.
 #ifndef VORN_SHELL_CONSOLE_H_
 #define VORN_SHELL_CONSOLE_H_
 
@@ -17,6 +18,10 @@ namespace vorn {
 // an error number instead of killing the process.
 void PrepareConsole();
 bool ConsoleIsTerminal();
+
+// False when the environment asks for text without colours: NO_COLOR set and not
+// empty, or TERM=dumb.
+bool EnvironmentAllowsColours();
 
 // Console text, written at once; a failure ends the run through the I/O check.
 void ConsoleWrite(std::string_view text, IoSite site = site::kConsoleWrite);

@@ -1,5 +1,9 @@
 // The parts of the console that are the same on every system.
 #include "shell/console.h"
+
+#include <cstdlib>
+#include <cstring>
+
 #include "shell/console_out.h"
 #include "text/os_file.h"
 
@@ -17,6 +21,13 @@ class SystemConsoleOut : public ConsoleOut {
 };
 
 }  // namespace
+
+bool EnvironmentAllowsColours() {
+  const char* const no_colour = std::getenv("NO_COLOR");
+  if (no_colour != nullptr && no_colour[0] != '\0') return false;
+  const char* const term = std::getenv("TERM");
+  return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
 
 std::string SgrForPcColour(int pc_colour, bool background) {
   const int ansi = kAnsiColourOfPc[pc_colour & 7];

@@ -13,6 +13,7 @@ namespace vorn {
 namespace {
 
 bool output_is_terminal = false;
+bool colours_wanted = false;
 bool input_is_terminal = false;
 volatile sig_atomic_t colours_changed = 0;
 volatile sig_atomic_t terminal_mode_changed = 0;
@@ -84,7 +85,7 @@ int WriteAll(const char* data, std::size_t size) {
 }
 
 void WriteColour(int pc_colour, bool background) {
-  if (!output_is_terminal) return;
+  if (!colours_wanted) return;
   const std::string sequence = SgrForPcColour(pc_colour, background);
   RestoreTerminalMode();
   colours_changed = 1;
@@ -95,6 +96,7 @@ void WriteColour(int pc_colour, bool background) {
 
 void PrepareConsole() {
   output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  colours_wanted = output_is_terminal && EnvironmentAllowsColours();
   input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   ::signal(SIGPIPE, SIG_IGN);
   for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {

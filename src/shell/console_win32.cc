@@ -1,8 +1,8 @@
 // The console on Windows. Colours go through SetConsoleTextAttribute, whose attribute
 // byte is the PC palette itself (foreground | background << 4), so no mapping is
-// needed; when standard output is no console (a pipe, a file) nothing but the text is
-// written. All console output goes through WriteFile on the standard output handle,
-// which never translates line ends.
+// needed; when standard output is no console (a pipe, a file), or NO_COLOR or
+// TERM=dumb asks for none, nothing but the text is written. All console output goes
+// through WriteFile on the standard output handle, which never translates line ends.
 #include <conio.h>
 #include <windows.h>
 
@@ -15,6 +15,7 @@ namespace vorn {
 namespace {
 
 bool output_is_console = false;
+bool colours_wanted = false;
 bool input_is_console = false;
 WORD original_attributes = 0x07;
 WORD current_attributes = 0x07;
@@ -50,7 +51,7 @@ int WriteAll(const char* data, std::size_t size) {
 }
 
 void SetAttributes(WORD attributes) {
-  if (!output_is_console) return;
+  if (!colours_wanted) return;
   current_attributes = attributes;
   InterlockedExchange(&colours_changed, 1);
   if (!SetConsoleTextAttribute(OutputHandle(), attributes)) {
@@ -70,6 +71,7 @@ void PrepareConsole() {
     original_attributes = info.wAttributes;
     current_attributes = info.wAttributes;
   }
+  colours_wanted = output_is_console && EnvironmentAllowsColours();
   input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
   std::atexit(RestoreConsole);

@@ -2,7 +2,8 @@
 # Runs both programs in prompt mode on a real terminal (a detached tmux pane, 80x25)
 # and checks what a user sees and what the terminal is left in: the colours of the
 # banner, the announcement and the text, the echo of typed names and of question keys,
-# the terminal mode after a normal end and after Ctrl-C at a question.
+# the terminal mode after a normal end and after Ctrl-C at a question; that NO_COLOR
+# and TERM=dumb leave every colour byte out.
 #
 #   run.sh BIN_DIR
 #
@@ -38,6 +39,8 @@ fail() {
 # It keeps the Ctrl-C meant for the program from ending the wrapper too.
 cat > "$scratch/wrapper.sh" <<'EOF'
 trap 'echo' INT
+# The program starts once the pane's output is recorded, so that no byte is missed.
+while [ ! -e recording ]; do sleep 0.01; done
 stty -g > stty.before
 "$@"
 echo "status=$?" > status
@@ -47,8 +50,9 @@ echo "[program ended]"
 exec sleep 60
 EOF
 
-# start_pane NAME PROGRAM: a fresh folder with the examples and an existing output
-# of each kind, and a pane running PROGRAM in it in prompt mode.
+# start_pane NAME PROGRAM [VARIABLE=VALUE...]: a fresh folder with the examples and an
+# existing output of each kind, and a pane running PROGRAM in it in prompt mode, with
+# the variables set. Every byte the pane shows is recorded in the file raw.
 start_pane() {
   scenario=$1
   work="$scratch/$scenario"
@@ -58,8 +62,10 @@ start_pane() {
   printf 'old\r\n' > "$work/out.src"
   printf 'old\r\n' > "$work/out.ans"
   tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y 25 -c "$work" \
-    "bash $scratch/wrapper.sh $bin_dir/$2"
+    "env ${*:3} bash $scratch/wrapper.sh $bin_dir/$2"
   pane_tty=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_tty}')
+  tmux -L "$socket" pipe-pane -t "$scenario" "cat > '$work/raw'"
+  touch "$work/recording"
 }
 
 screen() { tmux -L "$socket" capture-pane -p -t "$scenario"; }
@@ -150,6 +156,25 @@ expect_terminal_restored() {  # STATUS
   expect_colour "[program ended]" "default default" "text after the program"
 }
 
+# raw_holds TEXT: whether the recorded pane output holds TEXT, once it holds the end
+# of the run (the recording may lag behind the screen).
+raw_holds() {
+  local tries=0
+  until grep -qF "[program ended]" "$work/raw" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -ge 100 ] && break
+    sleep 0.05
+  done
+  grep -qF -- "$1" "$work/raw"
+}
+
+expect_no_colour_bytes() {
+  raw_holds "Done!" || fail "the recorded output holds no \"Done!\""
+  ! grep -q $'\x1b' "$work/raw" ||
+    fail "colour bytes written: $(grep -o $'\x1b[^a-zA-Z]*[a-zA-Z]' "$work/raw" | sort -u |
+      cat -v | tr '\n' ' ')"
+}
+
 # Each scenario stops at its first wait that times out; the checks after the program
 # ended all run.
 answer_names() {  # INPUT OUTPUT
@@ -182,6 +207,19 @@ vorndec_run() {
   expect_line " Output file exists, overwrite it (y/n)? y" "overwrite answer"
   (cd "$work" && "$bin_dir/vorndec" welcome.ans expected.src < /dev/null > /dev/null)
   cmp -s "$work/out.src" "$work/expected.src" || fail "out.src differs from a command-line run"
+  # The recording sees colour bytes where there are some.
+  raw_holds $'\x1b[97mVORNDEC' || fail "the recorded output holds no white banner"
+}
+
+# NO_COLOR: the same run, the same text, not one colour byte.
+vorndec_no_colour() {
+  answer_names welcome.ans out.src &&
+    answer_key " Output file exists, overwrite it (y/n)? " && wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_no_colour_bytes
+  expect_line "VORNDEC: Vornhost Embedded Code Decompiler - version 0.11Beta" "banner"
+  expect_line "Decompiling welcome.ans -> out.src." "announcement"
+  expect_line " Output file exists, overwrite it (y/n)? y" "overwrite answer"
 }
 
 vorndec_interrupt() {
@@ -218,10 +256,27 @@ vorncom_interrupt() {
   expect_terminal_restored 130
 }
 
+# TERM=dumb: the compiler's whole dialogue without a colour byte.
+vorncom_dumb_terminal() {
+  answer_names menu.src out.ans &&
+    answer_key "  Output file exists, overwrite it (y/n)? " &&
+    answer_key "  Do you want ANSI codes in your output file (Y/N)? " &&
+    wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_no_colour_bytes
+  expect_line "  Compiling MENU.SRC -> OUT.ANS without ANSI codes enabled." "announcement"
+  expect_line "  Do you want ANSI codes in your output file (Y/N)? Y" "ANSI answer"
+  grep -q $'\x1b\\[' "$work/out.ans" || fail "out.ans holds no escape sequence"
+}
+
 for run in vorndec_run vorndec_interrupt vorncom_run vorncom_interrupt; do
   start_pane "$run" "${run%%_*}"
   "$run"
 done
+start_pane vorndec_no_colour vorndec NO_COLOR=1
+vorndec_no_colour
+start_pane vorncom_dumb_terminal vorncom TERM=dumb
+vorncom_dumb_terminal
 
 if [ $failures -ne 0 ]; then
   echo "terminal: $failures check(s) failed"
