@@ -38,6 +38,9 @@ bool SameFile(const std::string& first, const std::string& second);
 // The process's standard input, read as a byte source. Close does not close it.
 std::unique_ptr<ByteSource> StandardInputSource();
 
+// The system's own words for one of its error numbers ("No such file or directory").
+std::string SystemErrorText(int error_number);
+
 }  // namespace vorn
 
 #endif  // VORN_TEXT_OS_FILE_H_

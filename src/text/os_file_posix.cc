@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "text/os_file.h"
 #include "text/os_file_posix.h"
@@ -137,5 +138,7 @@ bool SameFile(const std::string& first, const std::string& second) {
 std::unique_ptr<ByteSource> StandardInputSource() {
   return std::unique_ptr<ByteSource>(new FdSource(STDIN_FILENO, false));
 }
+
+std::string SystemErrorText(int error_number) { return std::strerror(error_number); }
 
 }  // namespace vorn

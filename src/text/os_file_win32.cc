@@ -165,4 +165,18 @@ std::unique_ptr<ByteSource> StandardInputSource() {
       new HandleSource(GetStdHandle(STD_INPUT_HANDLE), false));
 }
 
+std::string SystemErrorText(int error_number) {
+  char text[256];
+  const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, static_cast<DWORD>(error_number), 0, text,
+                                    sizeof text, nullptr);
+  std::string message(text, size);
+  // The system's texts end in a full stop and a line end.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error_number) : message;
+}
+
 }  // namespace vorn

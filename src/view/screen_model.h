@@ -1,0 +1,111 @@
+// The screen of a caller's ANSI-BBS terminal, computed from the events of the parser of
+// compiled lines. It follows the common BBS terminals rather than a VT100: the cursor
+// wraps as soon as the last column is written, LF moves down without going back to the
+// first column, ESC[2J also homes the cursor, erased and scrolled-in cells take the
+// current colours, and moves stop at the edges.
+#ifndef VORN_VIEW_SCREEN_MODEL_H_
+#define VORN_VIEW_SCREEN_MODEL_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "parse/line_events.h"
+#include "view/screen_cells.h"
+
+namespace vorn {
+
+// Where terminals differ, the caller's terminal is chosen by these.
+enum class WrapMode : std::uint8_t {
+  kImmediate,  // writing the last column moves the cursor to the next line at once
+  kDeferred,   // the cursor stays on the last column until the next character
+};
+enum class LineFeedMode : std::uint8_t {
+  kDown,     // a bare LF moves one line down and keeps the column
+  kNewLine,  // a bare LF also goes back to the first column
+};
+
+struct ScreenOptions {
+  int columns = 80;
+  int rows = 25;  // 0: a canvas that grows with what is drawn
+  bool ice = false;  // bit 7 of an attribute is a bright background, not blink
+  WrapMode wrap = WrapMode::kImmediate;
+  LineFeedMode line_feed = LineFeedMode::kDown;
+};
+
+constexpr int kMaxColumns = 255;
+constexpr int kMaxRows = 255;
+// A growing canvas keeps at most this many rows; past it the top rows scroll away.
+constexpr int kMaxCanvasRows = 20000;
+
+// The PC colour nearest to an RGB colour (squared distance; the lower number wins a
+// tie). With `colours` 8 only the dark half is chosen from.
+int NearestPcColour(int red, int green, int blue, int colours = 16);
+// The PC colour of an entry of the 256-colour palette.
+int PcColourOf256(int index, int colours = 16);
+
+class ScreenModel {
+ public:
+  explicit ScreenModel(const ScreenOptions& options);
+
+  // Events of the parser. Host codes are the host layer's, which calls the operations
+  // below for the ones that change the screen.
+  void OnText(std::string_view run);
+  void OnScreen(const ScreenEvent& event);
+  void OnForeign(const ForeignEvent& event);
+
+  // Draws each byte as its glyph, control bytes included (caller data).
+  void DrawGlyphs(std::string_view glyphs);
+  // The CR LF that ends every line the host sends.
+  void LineEnd();
+  // Form feed: clears the screen and homes the cursor.
+  void ClearScreen();
+
+  const ScreenGrid& grid() const { return grid_; }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool auto_wrap() const { return auto_wrap_; }
+  std::uint8_t attribute() const { return attribute_; }
+  // Rows of a growing canvas that scrolled away at its limit.
+  long long dropped_rows() const { return dropped_rows_; }
+
+ private:
+  void Draw(std::uint8_t glyph);
+  void CarriageReturn();
+  void LineFeed();
+  void MoveTo(int row, int column);
+  void MoveBy(int rows, int columns);
+  void EraseCells(int row, int first_column, int end_column);
+  void EraseRows(int first_row, int end_row);
+  void EraseInDisplay(int mode);
+  void EraseInLine(int mode);
+  void ScrollUp();
+  // Makes the canvas hold `row`, new rows blank in `attribute`; false for a row past
+  // the bottom of a fixed screen or of a full canvas.
+  bool Reach(int row, std::uint8_t attribute);
+  void ApplySgr(const int* numbers, int count);
+  void UpdateAttribute();
+  int LastRow() const;
+
+  ScreenOptions options_;
+  ScreenGrid grid_;
+  int row_ = 0;
+  int column_ = 0;
+  bool wrap_pending_ = false;
+  bool auto_wrap_ = true;
+  bool cursor_visible_ = true;
+  int saved_row_ = 0;
+  int saved_column_ = 0;
+  // The colour state that the attribute byte is made from.
+  int foreground_ = 7;  // 0-15
+  int background_ = 0;  // 0-15
+  bool bold_ = false;
+  bool blink_ = false;
+  bool reverse_ = false;
+  std::uint8_t attribute_ = kDefaultAttribute;
+  long long dropped_rows_ = 0;
+};
+
+}  // namespace vorn
+
+#endif  // VORN_VIEW_SCREEN_MODEL_H_
