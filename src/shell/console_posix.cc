@@ -22,7 +22,7 @@ struct termios key_mode;
 
 constexpr char kResetColours[] = "\x1b[0m";
 
-// Only async-signal-safe calls in these two: they also run in the Ctrl-C handler.
+// Only async-signal-safe calls in these three: they also run in the signal handlers.
 void RestoreTerminalMode() {
   if (terminal_mode_changed) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
@@ -39,6 +39,17 @@ void RestoreTerminal() {
   }
 }
 
+// Saves the terminal's mode and reads one key at a time without echo from then on.
+void EnterKeyMode() {
+  if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+  key_mode = saved_mode;
+  key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  key_mode.c_cc[VMIN] = 1;
+  key_mode.c_cc[VTIME] = 0;
+  terminal_mode_changed = 1;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+}
+
 void OnInterrupt(int signal_number) {
   RestoreTerminal();
   ::signal(signal_number, SIG_DFL);
@@ -51,17 +62,25 @@ void OnStop(int signal_number) {
   const int saved_errno = errno;
   const bool in_key_mode = terminal_mode_changed != 0;
   RestoreTerminalMode();
+  // The signal is blocked while its handler runs: with the default action back, it
+  // stops the process only once it is let through here. Raised while blocked and left
+  // to the handler's return, it would come straight back to a re-installed handler.
   ::signal(signal_number, SIG_DFL);
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, signal_number);
   ::raise(signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
   // Execution resumes here after SIGCONT.
+  ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
-  if (in_key_mode && ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode) == 0) {
-    terminal_mode_changed = 1;
-  }
+  // The mode to give back next time is the one the shell left, which may have changed
+  // meanwhile.
+  if (in_key_mode) EnterKeyMode();
   errno = saved_errno;
 }
 
@@ -121,15 +140,7 @@ void SetBackground(int pc_colour) { WriteColour(pc_colour, true); }
 // Key mode stays on from the first key of a question to the next console output, so
 // that no key typed between two reads is ever echoed.
 int ReadKeyNoEcho() {
-  if (input_is_terminal && !terminal_mode_changed &&
-      ::tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
-    key_mode = saved_mode;
-    key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    key_mode.c_cc[VMIN] = 1;
-    key_mode.c_cc[VTIME] = 0;
-    terminal_mode_changed = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
-  }
+  if (input_is_terminal && !terminal_mode_changed) EnterKeyMode();
   int key = TextReader::kEndOfInput;
   const int error = StandardInput().ReadByte(&key);
   if (error != 0) RestoreTerminalMode();

@@ -2,8 +2,8 @@
 # Runs both programs in prompt mode on a real terminal (a detached tmux pane, 80x25)
 # and checks what a user sees and what the terminal is left in: the colours of the
 # banner, the announcement and the text, the echo of typed names and of question keys,
-# the terminal mode after a normal end and after Ctrl-C at a question; that NO_COLOR
-# and TERM=dumb leave every colour byte out.
+# the terminal mode after a normal end and after Ctrl-C at a question, Ctrl-Z and fg at
+# a question; that NO_COLOR and TERM=dumb leave every colour byte out.
 #
 #   run.sh BIN_DIR
 #
@@ -50,6 +50,29 @@ echo "[program ended]"
 exec sleep 60
 EOF
 
+# The same under a shell with job control, as at a prompt: the program runs as its own
+# foreground job, and when it stops the wrapper reads a command for it (fg) from the
+# terminal. Unlike an interactive shell it leaves the terminal mode as the program left it.
+# A scenario sets pane_wrapper to use it.
+cat > "$scratch/job_wrapper.sh" <<'EOF'
+set -m
+while [ ! -e recording ]; do sleep 0.01; done
+stty -g > stty.before
+"$@"
+status=$?
+while [ -n "$(jobs -s)" ]; do
+  echo "[program stopped]"
+  read -r command
+  $command
+  status=$?
+done
+echo "status=$status" > status
+stty -g > stty.after
+stty -a > stty.after.all
+echo "[program ended]"
+exec sleep 60
+EOF
+
 # start_pane NAME PROGRAM [VARIABLE=VALUE...]: a fresh folder with the examples and an
 # existing output of each kind, and a pane running PROGRAM in it in prompt mode, with
 # the variables set. Every byte the pane shows is recorded in the file raw.
@@ -62,7 +85,7 @@ start_pane() {
   printf 'old\r\n' > "$work/out.src"
   printf 'old\r\n' > "$work/out.ans"
   tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y 25 -c "$work" \
-    "env ${*:3} bash $scratch/wrapper.sh $bin_dir/$2"
+    "env ${*:3} bash $scratch/${pane_wrapper:-wrapper.sh} $bin_dir/$2"
   pane_tty=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_tty}')
   tmux -L "$socket" pipe-pane -t "$scenario" "cat > '$work/raw'"
   touch "$work/recording"
@@ -269,6 +292,42 @@ vorncom_dumb_terminal() {
   grep -q $'\x1b\\[' "$work/out.ans" || fail "out.ans holds no escape sequence"
 }
 
+# process_state PID: the one-letter state of a process (T when stopped), or "gone".
+process_state() { ps -o stat= -p "$1" 2>/dev/null | cut -c1 || true; }
+
+# Ctrl-Z at a question, then fg: the program stops, the shell has its terminal mode
+# back, and after fg the question goes on reading keys without echo.
+vorncom_stop() {
+  answer_names menu.src new.ans &&
+    wait_for "  Do you want ANSI codes in your output file (Y/N)? " && wait_for_key_mode ||
+    return 0
+  local pane_pid program
+  pane_pid=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_pid}')
+  program=$(pgrep -P "$pane_pid" | head -n 1)
+  [ -n "$program" ] || { fail "no program process under the pane"; return 0; }
+  tmux -L "$socket" send-keys -t "$scenario" C-z
+  if ! wait_for "[program stopped]"; then
+    fail "Ctrl-Z did not stop the program (state $(process_state "$program"))"
+    kill -KILL "$program" 2>/dev/null
+    return 0
+  fi
+  [ "$(process_state "$program")" = T ] ||
+    fail "stopped program in state $(process_state "$program"), expected T"
+  [ "$(stty -g -F "$pane_tty")" = "$(cat "$work/stty.before")" ] ||
+    fail "terminal mode while stopped: $(stty -a -F "$pane_tty" | tr '\n' ' ')"
+  type_line fg
+  wait_for_key_mode && type_key q && sleep 0.2 && wait_for_key_mode && type_key y &&
+    wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  # The key that is not accepted is not echoed; the answer is shown where fg left the
+  # cursor.
+  screen | sed -n '/\[program stopped\]/,$p' | grep -q q &&
+    fail "a key typed after fg was echoed"
+  expect_line "Y" "ANSI answer after fg"
+  (cd "$work" && "$bin_dir/vorncom" menu.src expected.ans /a < /dev/null > /dev/null)
+  cmp -s "$work/new.ans" "$work/expected.ans" || fail "new.ans differs from a run with /a"
+}
+
 for run in vorndec_run vorndec_interrupt vorncom_run vorncom_interrupt; do
   start_pane "$run" "${run%%_*}"
   "$run"
@@ -277,6 +336,8 @@ start_pane vorndec_no_colour vorndec NO_COLOR=1
 vorndec_no_colour
 start_pane vorncom_dumb_terminal vorncom TERM=dumb
 vorncom_dumb_terminal
+pane_wrapper=job_wrapper.sh start_pane vorncom_stop vorncom
+vorncom_stop
 
 if [ $failures -ne 0 ]; then
   echo "terminal: $failures check(s) failed"
