@@ -110,10 +110,11 @@ struct DecompileRun {
   std::string output;
 };
 
-DecompileRun Decompile(const std::string& input, std::size_t chunk = TextReader::kBufferSize) {
+DecompileRun Decompile(const std::string& input, std::size_t chunk = TextReader::kBufferSize,
+                       std::size_t writer_size = TextWriter::kBufferSize) {
   DecompileRun run;
   TextReader reader(std::make_unique<MemorySource>(input, chunk));
-  TextWriter writer(std::make_unique<StringSink>(&run.output));
+  TextWriter writer(std::make_unique<StringSink>(&run.output), writer_size);
   CapturedConsole console;
   EXPECT_TRUE(DecompileFile(reader, writer, console));
   EXPECT_EQ(0, writer.Close());
@@ -167,6 +168,51 @@ TEST(DecompileFile, WritesEveryLineWithCrLf) {
       SCOPED_TRACE(testing::PrintToString(c.input) + " in chunks of " +
                    std::to_string(chunk));
       EXPECT_EQ(c.output, Decompile(c.input, chunk).output);
+    }
+  }
+}
+
+// Writer buffers that every line crosses, and the programs' own.
+constexpr std::size_t kWriterSizes[] = {1, 2, 3, 17, 64, TextWriter::kBufferSize};
+
+TEST(DecompileFile, LinesAcrossTheWriterBufferEnd) {
+  const std::string codes = Repeat('\x01', 3) + "\x06" "A" ESC "[1;31m" ESC "[10;20H";
+  const std::string code_text = "[PAUSE][PAUSE][PAUSE][USERNAME][HIGH][RED][GOTOXY(10,20)]";
+  std::string dense, dense_out;
+  for (int i = 0; i < 30000; ++i) {
+    dense += codes;
+    dense_out += code_text;
+  }
+  const std::string short_lines = [] {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "x\x01\r\n";
+    return text;
+  }();
+  const std::string short_out = [] {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "x[PAUSE]\r\n";
+    return text;
+  }();
+  const struct {
+    const char* name;
+    std::string input;
+    std::string output;
+  } kCases[] = {
+      // Codes only: no split, one line of 1.7 MB that crosses every buffer end.
+      {"dense codes", dense + "\r\n", dense_out + "\r\n"},
+      {"after short lines", short_lines + dense + "\r\nend", short_out + dense_out +
+                                                                  "\r\nend\r\n"},
+      {"short lines", short_lines, short_out},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t writer_size : kWriterSizes) {
+      for (const std::size_t chunk : {std::size_t{1}, TextReader::kBufferSize}) {
+        SCOPED_TRACE(std::string(c.name) + ", writer buffer " + std::to_string(writer_size) +
+                     ", reader chunks " + std::to_string(chunk));
+        const DecompileRun run = Decompile(c.input, chunk, writer_size);
+        EXPECT_EQ(c.output.size(), run.output.size());
+        EXPECT_TRUE(c.output == run.output);
+      }
     }
   }
 }

@@ -171,6 +171,74 @@ int TextWriter::Close() {
   return flush_error != 0 ? flush_error : close_error;
 }
 
+char* TextWriter::SpareRoom(std::size_t size, const char* from, std::size_t keep,
+                           std::size_t* capacity) {
+  if (spare_size_ < size) {
+    std::size_t grown = spare_size_ < 4096 ? 4096 : spare_size_;
+    while (grown < size) grown *= 2;
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    if (keep != 0) std::memcpy(bigger.get(), from, keep);
+    spare_ = std::move(bigger);
+    spare_size_ = grown;
+  } else if (keep != 0 && from != spare_.get()) {
+    std::memmove(spare_.get(), from, keep);
+  }
+  *capacity = spare_size_;
+  return spare_.get();
+}
+
+LineBuilder LineBuilder::WithRoom(LineBuilder out, std::size_t size) {
+  if (out.mode_ == Mode::kWhole) return Grown(out, size);
+  // Everything so far goes to the writer, which is emptied when that makes the room.
+  out.HandOver();
+  TextWriter& writer = *out.writer_;
+  if (writer.Space() < size && writer.IsOpen()) out.Keep(writer.Flush());
+  if (writer.Space() >= size) {
+    out.TakeSpace(writer.Tail(), writer.Space(), true);
+  } else {
+    // A buffer smaller than the room asked for: the bytes go through the spare room.
+    std::size_t capacity = 0;
+    char* spare = writer.SpareRoom(size, nullptr, 0, &capacity);
+    out.TakeSpace(spare, capacity, false);
+  }
+  return out;
+}
+
+LineBuilder LineBuilder::AppendedInParts(LineBuilder out, const char* data, std::size_t size) {
+  for (;;) {
+    const std::size_t part = std::min(out.room(), size);
+    if (part != 0) std::memcpy(out.next_, data, part);
+    out.next_ += part;
+    data += part;
+    size -= part;
+    if (size == 0) return out;
+    out = WithRoom(out, 1);
+  }
+}
+
+LineBuilder LineBuilder::Grown(LineBuilder out, std::size_t size) {
+  const std::size_t kept = static_cast<std::size_t>(out.next_ - out.line_);
+  std::size_t capacity = 0;
+  char* spare = out.writer_->SpareRoom(kept + size, out.line_, kept, &capacity);
+  out.TakeSpace(spare, capacity, false);
+  out.next_ = spare + kept;
+  return out;
+}
+
+LineBuilder LineBuilder::Ended(LineBuilder out) {
+  if (out.mode_ == Mode::kInParts) {
+    out = WithRoom(out, 2);
+    out.EndLine();
+    return out;
+  }
+  // A whole line that fits without its line end: both go to the writer as they are.
+  static constexpr char kLineEnd[] = {kCr, kLf};
+  out.HandOver();
+  out.Keep(out.writer_->Write(std::string_view(kLineEnd, sizeof kLineEnd)));
+  out.Start();
+  return out;
+}
+
 int MemorySource::Read(char* buffer, std::size_t capacity, std::size_t* count) {
   const std::size_t size = std::min({capacity, chunk_, data_.size() - pos_});
   std::memcpy(buffer, data_.data() + pos_, size);

@@ -5,10 +5,18 @@
 #ifndef VORN_TEXT_LINE_FILE_H_
 #define VORN_TEXT_LINE_FILE_H_
 
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#if defined(__GNUC__)
+#define VORN_TEXT_NOINLINE __attribute__((noinline))
+#else
+#define VORN_TEXT_NOINLINE
+#endif
 
 namespace vorn {
 
@@ -117,6 +125,10 @@ class TextWriter {
   char* Tail() { return buffer_.get() + used_; }
   std::size_t Space() const { return sink_ ? buffer_size_ - used_ : 0; }
   void Advance(std::size_t count) { used_ += count; }
+  // Room for a line that is built apart because it does not fit in the buffer: at
+  // least `size` bytes, which start with the `keep` bytes at `from` (`from` may be in
+  // that room itself). Stays the writer's, valid until the next call.
+  char* SpareRoom(std::size_t size, const char* from, std::size_t keep, std::size_t* capacity);
   // Writes out what is buffered, then closes the sink; the first error wins.
   int Close();
 
@@ -127,6 +139,162 @@ class TextWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_;
   std::size_t used_ = 0;
+  std::unique_ptr<char[]> spare_;
+  std::size_t spare_size_ = 0;
+};
+
+// A line built in place, right in the writer's free space, so that no line is put
+// together apart and copied. When the line reaches past that space, kInParts writes
+// what it has so far out and goes on (only the line's length is kept), and kWhole moves
+// the line into the writer's spare room and keeps it whole there until the line ends
+// (the compiler rewrites a line before it ends it). Either way the writer gets the
+// bytes that WriteLine would have given it.
+//
+// Put and PutPadded write without a test, within the room a Reserve made; whenever
+// NDEBUG is not set, every write is checked against the room there is.
+//
+// The builder is a small value that owns nothing (the writer keeps the buffer for long
+// lines): a loop can work on a copy of it and hand it back. A failed write is kept and
+// reported by error() and Finish; the builder goes on taking bytes meanwhile.
+class LineBuilder {
+ public:
+  enum class Mode { kInParts, kWhole };
+  // PutPadded copies this many bytes, of which the caller counts only some.
+  static constexpr std::size_t kBlockSize = 16;
+
+  LineBuilder(TextWriter& writer, Mode mode) : writer_(&writer), mode_(mode) { Start(); }
+
+  // Drops what is not handed to the writer yet, and starts a line in the writer's
+  // free space as it is now (the writer may have been written to meanwhile).
+  void Start() {
+    written_ = 0;
+    in_writer_ = writer_->Space() != 0;
+    base_ = line_ = next_ = limit_ = nullptr;
+    if (in_writer_) {
+      base_ = line_ = next_ = writer_->Tail();
+      limit_ = next_ + writer_->Space();
+    }
+  }
+
+  // The length of the line so far, parts already written out included.
+  std::size_t size() const { return written_ + static_cast<std::size_t>(next_ - line_); }
+  // kWhole: the line so far, which may be rewritten in place and cut with Shrink.
+  char* data() const {
+    assert(mode_ == Mode::kWhole);
+    return line_;
+  }
+  void Shrink(std::size_t size) {
+    assert(mode_ == Mode::kWhole && size <= this->size());
+    next_ = line_ + size;
+  }
+
+  // Bytes of any length.
+  void Append(const char* data, std::size_t size) {
+    // An empty text may view no bytes at all.
+    if (size == 0) return;
+    if (room() < size) {
+      if (mode_ == Mode::kInParts) {
+        *this = AppendedInParts(*this, data, size);
+        return;
+      }
+      *this = Grown(*this, size);
+    }
+    std::memcpy(next_, data, size);
+    next_ += size;
+  }
+  // The same for `size` bytes of which `readable` may be read: a short run is moved as
+  // one fixed-size block when there is room for it, which beats a call to memcpy.
+  void AppendPadded(const char* data, std::size_t size, std::size_t readable) {
+    const std::size_t room = this->room();
+    if (size <= 8 && readable >= 8 && room >= 8) {
+      std::memcpy(next_, data, 8);
+    } else if (size <= 16 && readable >= 16 && room >= 16) {
+      std::memcpy(next_, data, 16);
+    } else if (size <= 32 && readable >= 32 && room >= 32) {
+      std::memcpy(next_, data, 32);
+    } else {
+      Append(data, size);
+      return;
+    }
+    next_ += size;
+  }
+
+  // Makes room for `size` bytes, to be written with the two calls after it.
+  void Reserve(std::size_t size) {
+    if (room() < size) *this = WithRoom(*this, size);
+  }
+  void Put(const char* data, std::size_t size) {
+    assert(size <= room());
+    std::memcpy(next_, data, size);
+    next_ += size;
+  }
+  // Copies kBlockSize bytes from `data` (all readable) and keeps `size` of them.
+  void PutPadded(const char* data, std::size_t size) {
+    assert(size <= kBlockSize && kBlockSize <= room());
+    std::memcpy(next_, data, kBlockSize);
+    next_ += size;
+  }
+
+  // Ends the line with CR LF and hands it to the writer; the next line starts.
+  void EndLine() {
+    if (room() < 2) {
+      *this = Ended(*this);
+      return;
+    }
+    next_[0] = kCr;
+    next_[1] = kLf;
+    next_ += 2;
+    HandOver();
+    written_ = 0;
+  }
+
+  // The first failed write so far, or 0.
+  int error() const { return error_; }
+  // Hands the writer what it does not have yet. Returns the first error of all.
+  int Finish() {
+    HandOver();
+    return error_;
+  }
+
+ private:
+  std::size_t room() const { return static_cast<std::size_t>(limit_ - next_); }
+  void Keep(int error) {
+    if (error_ == 0) error_ = error;
+  }
+  // The bytes from base_ on go to the writer; the line goes on after them.
+  void HandOver() {
+    const std::size_t count = static_cast<std::size_t>(next_ - base_);
+    if (in_writer_) {
+      writer_->Advance(count);
+    } else if (count != 0) {
+      Keep(writer_->Write(std::string_view(base_, count)));
+    }
+    written_ += static_cast<std::size_t>(next_ - line_);
+    base_ = line_ = next_;
+  }
+  void TakeSpace(char* start, std::size_t size, bool in_writer) {
+    in_writer_ = in_writer;
+    base_ = line_ = next_ = start;
+    limit_ = start + size;
+  }
+
+  // The rare steps, out of the callers' loops. They take and give the builder by value,
+  // so that a loop's copy of it is never seen from outside and can stay in registers.
+  VORN_TEXT_NOINLINE static LineBuilder WithRoom(LineBuilder out, std::size_t size);
+  VORN_TEXT_NOINLINE static LineBuilder AppendedInParts(LineBuilder out, const char* data,
+                                                        std::size_t size);
+  VORN_TEXT_NOINLINE static LineBuilder Grown(LineBuilder out, std::size_t size);
+  VORN_TEXT_NOINLINE static LineBuilder Ended(LineBuilder out);
+
+  TextWriter* writer_;
+  Mode mode_;
+  bool in_writer_ = false;
+  char* base_ = nullptr;   // the first byte the writer does not have yet
+  char* line_ = nullptr;   // where the line's bytes that are still here start
+  char* next_ = nullptr;
+  char* limit_ = nullptr;
+  std::size_t written_ = 0;  // bytes of the line already handed to the writer
+  int error_ = 0;
 };
 
 // In-memory source and sink, for tests and fuzzing.

@@ -1,6 +1,7 @@
 #include "text/line_file.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,153 @@ TEST(TextWriter, ClosedOrUnopenedWriterFails) {
   EXPECT_EQ(kErrorNotOpenForWriting, writer.WriteLine("b"));
   EXPECT_EQ(kErrorNotOpen, writer.Close());
 }
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The builder against a plain string: a seeded script of every call, over writers
+// whose buffers every line crosses, in both modes. The writer must get exactly the
+// text of the lines ended so far, and the builder's view of the line must match.
+TEST(LineBuilder, GivesTheWriterWhatThePlainLinesHold) {
+  const std::string source = [] {
+    std::string text;
+    for (int i = 0; i < 4096; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  }();
+  for (const LineBuilder::Mode mode : {LineBuilder::Mode::kInParts, LineBuilder::Mode::kWhole}) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                   std::size_t{17}, std::size_t{64}, std::size_t{200},
+                                   TextWriter::kBufferSize}) {
+      for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", buffer " +
+                     std::to_string(size) + ", seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto below = [&random](std::size_t n) {
+          return static_cast<std::size_t>(random() % n);
+        };
+        std::string out;
+        TextWriter writer(std::make_unique<StringSink>(&out), size);
+        LineBuilder builder(writer, mode);
+        std::string expected;
+        std::string line;
+        for (int step = 0; step < 300; ++step) {
+          // Mostly short texts, sometimes one longer than every buffer but the default.
+          const std::size_t length = below(8) == 0 ? below(source.size()) : below(40);
+          const char* const text = source.data() + below(source.size() - length);
+          switch (below(9)) {
+            case 0:
+            case 1:
+              builder.Append(text, length);
+              line.append(text, length);
+              break;
+            case 2: {
+              const std::size_t readable = length + below(40);
+              builder.AppendPadded(source.data(), length, readable);
+              line.append(source.data(), length);
+              break;
+            }
+            case 3: {
+              const std::size_t n = below(LineBuilder::kBlockSize + 1);
+              builder.Reserve(3 * LineBuilder::kBlockSize);
+              builder.PutPadded(text, n);
+              builder.PutPadded(text, n);
+              builder.Put(text, n);
+              line.append(text, n).append(text, n).append(text, n);
+              break;
+            }
+            case 4:
+              builder.EndLine();
+              expected += line + "\r\n";
+              line.clear();
+              break;
+            case 5:
+              if (mode == LineBuilder::Mode::kWhole) {
+                // What the compiler does to a line before it ends it.
+                ASSERT_EQ(line, std::string(builder.data(), builder.size()));
+                const std::size_t kept = below(line.size() + 1);
+                builder.Shrink(kept);
+                line.resize(kept);
+                if (!line.empty()) builder.data()[0] = line[0] = '#';
+              }
+              break;
+            case 6:
+              if (mode == LineBuilder::Mode::kWhole) {
+                // The line is dropped; the writer takes a line of its own meanwhile.
+                builder.Start();
+                line.clear();
+                ASSERT_EQ(0, writer.WriteLine("apart"));
+                expected += "apart\r\n";
+                builder.Start();
+              }
+              break;
+            default:
+              break;
+          }
+          ASSERT_EQ(line.size(), builder.size());
+        }
+        builder.EndLine();
+        expected += line + "\r\n";
+        ASSERT_EQ(0, builder.Finish());
+        ASSERT_EQ(0, writer.Close());
+        EXPECT_TRUE(expected == out) << expected.size() << " bytes expected, " << out.size()
+                                     << " written";
+      }
+    }
+  }
+}
+
+// A sink that fails from its nth write on.
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int good_writes) : good_writes_(good_writes) {}
+  int Write(const char*, std::size_t) override { return good_writes_-- > 0 ? 0 : 28; }
+
+ private:
+  int good_writes_;
+};
+
+TEST(LineBuilder, KeepsTheFirstFailedWrite) {
+  for (const LineBuilder::Mode mode : {LineBuilder::Mode::kInParts, LineBuilder::Mode::kWhole}) {
+    TextWriter writer(std::make_unique<FailingSink>(1), 8);
+    LineBuilder builder(writer, mode);
+    const std::string text(100, 'x');
+    builder.Append(text.data(), text.size());
+    builder.EndLine();
+    builder.Append(text.data(), text.size());
+    builder.EndLine();
+    EXPECT_EQ(28, builder.error());
+    EXPECT_EQ(28, builder.Finish());
+
+    TextWriter unopened;
+    LineBuilder apart(unopened, mode);
+    apart.Append("a", 1);
+    apart.EndLine();
+    EXPECT_EQ(kErrorNotOpenForWriting, apart.Finish());
+  }
+}
+
+#ifndef NDEBUG
+// Without NDEBUG (the sanitizer and fuzz builds), a write past the room ends the run
+// at once, before a byte lands outside the buffer.
+TEST(LineBuilderDeathTest, WritesPastTheRoomAreCaught) {
+  const std::string text(64, 'x');
+  std::string out;
+  TextWriter writer(std::make_unique<StringSink>(&out), 20);
+  LineBuilder builder(writer, LineBuilder::Mode::kInParts);
+  builder.Reserve(10);
+  EXPECT_DEATH(builder.Put(text.data(), 30), "room");
+  builder.Reserve(LineBuilder::kBlockSize);
+  builder.Put(text.data(), 10);
+  EXPECT_DEATH(builder.PutPadded(text.data(), 1), "room");
+  TextWriter whole_writer(std::make_unique<StringSink>(&out), 20);
+  LineBuilder whole(whole_writer, LineBuilder::Mode::kWhole);
+  whole.Append(text.data(), 5);
+  EXPECT_DEATH(whole.Shrink(6), "size");
+}
+#endif
 
 }  // namespace
 }  // namespace vorn
