@@ -11,8 +11,9 @@ cd "$top"
 need_build_packages
 # tmux: the terminal test; util-linux: setpriv for the fault tests' unprivileged runs;
 # python3-pyte: the screen comparisons; dpkg-dev, groff-base, man-db: the package and
-# its manual pages.
-need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db
+# its manual pages; chromium, python3-pil, fonts-pc: the HTML pages in a browser.
+need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db \
+  chromium python3-pil fonts-pc
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null

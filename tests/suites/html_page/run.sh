@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Shows the HTML pages in a real browser (headless Chromium) and checks every cell of
+# their screenshots: glyph, colours, blink, iCE colours, frames, and the text of every
+# row in the browser's DOM.
+#
+#   run.sh BIN_DIR
+#
+# Installs Chromium, PIL and the VGA font (fonts-pc) when they are missing. The pages of
+# corpus files are skipped (exit 77) when the shared corpus is not there; every other
+# check always runs.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../.." && pwd)
+bin_dir=$(cd "$1" && pwd)
+. "$top/tools/lib.sh"
+
+need_packages chromium python3-pil fonts-pc || exit 1
+exec /usr/bin/python3 "$here/check.py" "$bin_dir" "$top/../shared/corpus/ansi"
