@@ -12,6 +12,7 @@
 
 #include "compiler/compile_driver.h"
 #include "compiler/keyword_translator.h"
+#include "compiler/source_review.h"
 
 namespace vorn {
 
@@ -73,6 +74,8 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
     const std::string_view token(rest + OpenPos + 1, ClosePos - OpenPos - 1);
     std::string_view code;
     bool accepted;
+    const bool in_include = state.IncludePending;
+    state.review_token = false;
     if (state.translate == TranslateToken) {
       // The usual translator, without copying each code text through TokenCode.
       accepted = TranslateTokenView(state, token, &code, state.TokenCode,
@@ -81,6 +84,15 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
     } else {
       accepted = state.translate(state, token, state.TokenCode);
       code = state.TokenCode;
+    }
+    if (state.diagnostics != nullptr) {
+      if (map.NextOpen(pos) < pos + OpenPos) {
+        ReviewUnpairedBrackets(state, line, pos, pos + OpenPos);
+      }
+      if (state.review_token) {
+        ReviewToken(state, token, in_include,
+                    pos + OpenPos > 0 && line[pos + OpenPos - 1] == static_cast<char>(kEsc));
+      }
     }
     // The line's bytes can be read up to its end, and a table code text 8 bytes on.
     const std::size_t readable = line.size() - pos;
@@ -99,9 +111,13 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
     pos += ClosePos + 1;
   } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {
     // Close brackets before the first open bracket are plain text.
+    if (state.diagnostics != nullptr) ReviewUnpairedBrackets(state, line, pos, pos + OpenPos);
     out.AppendPadded(rest, OpenPos, line.size() - pos);
     pos += OpenPos;
   } else {
+    if (state.diagnostics != nullptr && (OpenPos != kNoPos || ClosePos != kNoPos)) {
+      ReviewUnpairedBrackets(state, line, pos, line.size());
+    }
     out.Append(rest, line.size() - pos);
     pos = line.size();
   }

@@ -3,6 +3,7 @@
 #include "compiler/bracket_scanner.h"
 #include "compiler/colour_merge.h"
 #include "compiler/include_reader.h"
+#include "compiler/source_review.h"
 #include "shell/io_check.h"
 
 namespace vorn {
@@ -20,6 +21,7 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
   BracketMap brackets;
   LineBuilder out(*state.OutputFile, LineBuilder::Mode::kWhole);
   std::string spill;
+  state.where_file = state.source_name;
   for (;;) {
     bool at_end = false;
     IoCheck(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
@@ -32,6 +34,10 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
     // The line is read in place: the reader is left alone until the line is done.
     std::string_view line;
     IoCheck(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
+    state.where_line = line_count;
+    if (line_count == 1 && state.diagnostics != nullptr) {
+      ReviewFirstLine(state, line, InputFile.LineEndedAtCr());
+    }
     brackets.Build(line);
     out.Start();
     std::size_t pos = 0;

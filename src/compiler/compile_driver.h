@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "diag/diagnostics.h"
 #include "shell/console_out.h"
 #include "text/line_file.h"
 
@@ -27,6 +28,12 @@ struct SourceText {
   }
 };
 
+// Why an include file could not be opened.
+struct IncludeFailure {
+  std::string reason;  // the system's words, or why the file is refused
+  std::string tried;   // another name that was looked for, if any
+};
+
 // Include files by name; at most one is open at a time.
 class IncludeFiles {
  public:
@@ -34,6 +41,8 @@ class IncludeFiles {
   // The reader of the named file, or nullptr when it cannot be opened. The empty name
   // stands for standard input.
   virtual TextReader* Open(const std::string& name) = 0;
+  // Why the last Open gave nullptr.
+  virtual IncludeFailure LastFailure() const { return {"not found", {}}; }
   // Closes the file that Open returned. Returns 0 or an error number.
   virtual int Close() = 0;
 };
@@ -57,6 +66,16 @@ struct CompilerState {
   TextWriter* OutputFile = nullptr;
   ConsoleOut* console = nullptr;
   IncludeFiles* includes = nullptr;
+
+  // Warnings about the source go here; without it the source is not looked at for them.
+  Diagnostics* diagnostics = nullptr;
+  std::string source_name;      // the main file, as named
+  std::string_view where_file;  // where the text being compiled comes from
+  std::size_t where_line = 0;
+  std::size_t standard_input_lines = 0;  // read by includes of standard input so far
+  // Set by the translator for a token it did not take as a plain keyword, which the
+  // warnings then look at more closely.
+  bool review_token = false;
   // What the scanner hands each token to; a test can put a translator of its own here.
   bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };

@@ -3,6 +3,8 @@
 
 #include "compiler/compile_driver.h"
 #include "compiler/include_reader.h"
+#include "diag/diagnostics.h"
+#include "shell/console.h"
 #include "shell/console_out.h"
 #include "shell/shell.h"
 
@@ -11,11 +13,18 @@ int main(int argc, char** argv) {
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
                           vorn::FileIncludes includes(shell.output_identity);
+                          vorn::StandardErrorWarnings warnings;
+                          vorn::Diagnostics diagnostics(warnings);
                           vorn::CompilerState state;
                           state.AnsiEnabled = shell.AnsiEnabled;
                           state.OutputFile = &shell.OutputFile;
                           state.console = &vorn::SystemConsole();
                           state.includes = &includes;
-                          return vorn::CompileFile(state, shell.InputFile);
+                          state.diagnostics = &diagnostics;
+                          state.source_name = shell.InputName;
+                          const bool done = vorn::CompileFile(state, shell.InputFile);
+                          const std::string rest = diagnostics.NotShownLine("vorncom");
+                          if (!rest.empty()) vorn::WriteErrorLine(rest);
+                          return done;
                         });
 }

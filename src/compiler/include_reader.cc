@@ -2,20 +2,28 @@
 
 #include "compiler/bracket_scanner.h"
 #include "compiler/colour_merge.h"
+#include "compiler/source_review.h"
 #include "shell/console.h"
 #include "shell/io_check.h"
 
 namespace vorn {
 
 TextReader* FileIncludes::Open(const std::string& name) {
+  NameIoFile(IoFile::kInclude, name);
   if (name.empty()) {
     open_ = &StandardInput();
     return open_;
   }
   std::unique_ptr<ByteSource> source;
   FileIdentity identity;
-  if (OpenFileForReading(name, &source, &identity) != 0) return nullptr;
-  if (identity == output_) return nullptr;
+  if (const int error = OpenFileForReading(name, &source, &identity)) {
+    failure_ = {SystemErrorText(error), {}};
+    return nullptr;
+  }
+  if (identity == output_) {
+    failure_ = {"it is the output file being written", {}};
+    return nullptr;
+  }
   file_.Open(std::move(source));
   open_ = &file_;
   return open_;
@@ -34,6 +42,11 @@ TextReader* OpenIncludeFile(CompilerState& state) {
   if (file == nullptr) {
     state.console->Write("  Include file not found.", site::kConsoleWrite);
     state.console->LineEnd(site::kConsoleWrite);
+    if (state.diagnostics != nullptr) {
+      const IncludeFailure failure = state.includes->LastFailure();
+      Warn(state, WarningKind::kIncludeNotOpened,
+           IncludeNotOpenedText(state.IncludeName, failure.tried, failure.reason));
+    }
   }
   return file;
 }
@@ -41,6 +54,15 @@ TextReader* OpenIncludeFile(CompilerState& state) {
 void CompileIncludeFile(CompilerState& state) {
   TextReader* const IncludeFile = OpenIncludeFile(state);
   if (IncludeFile != nullptr) {
+    // Warnings name the file as the directive does; a directive in the include file
+    // may change IncludeName meanwhile.
+    const std::string name = state.IncludeName;
+    const bool standard_input = name.empty();
+    const std::string_view main_file = state.where_file;
+    const std::size_t main_line = state.where_line;
+    state.where_file = standard_input ? kStandardInputName : std::string_view(name);
+    // A later include of standard input reads on, so its lines count on.
+    std::size_t line_number = standard_input ? state.standard_input_lines : 0;
     SourceText& IncludeLine = state.IncludeLine;
     BracketMap brackets;
     bool at_end = false;
@@ -48,6 +70,10 @@ void CompileIncludeFile(CompilerState& state) {
     while (!at_end) {
       IncludeLine.Clear();
       IoCheck(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
+      state.where_line = ++line_number;
+      if (line_number == 1 && state.diagnostics != nullptr) {
+        ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEndedAtCr());
+      }
       brackets.Build(IncludeLine.text);
       StringOut out(state.OutputLine);
       do {
@@ -61,6 +87,9 @@ void CompileIncludeFile(CompilerState& state) {
       if (state.SourceRest.empty() && !at_end) WriteOutputLine(state, site::kIncludeWrite);
     }
     IoCheck(state.includes->Close(), site::kIncludeClose);
+    if (standard_input) state.standard_input_lines = line_number;
+    state.where_file = main_file;
+    state.where_line = main_line;
   }
   state.IncludePending = false;
 }

@@ -26,10 +26,12 @@ class FileIncludes : public IncludeFiles {
  public:
   explicit FileIncludes(const FileIdentity& output) : output_(output) {}
   TextReader* Open(const std::string& name) override;
+  IncludeFailure LastFailure() const override { return failure_; }
   int Close() override;
 
  private:
   FileIdentity output_;
+  IncludeFailure failure_;
   TextReader file_;
   TextReader* open_ = nullptr;
 };

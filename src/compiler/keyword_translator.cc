@@ -124,6 +124,7 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     if ((BytesEqual(packed, OpenParen) & keep) == 0) {
       const PackedKeyword* slot =
           size == 0 ? nullptr : FindPackedKeyword(UpperCased(packed), size);
+      if (slot == nullptr || slot->id == kIncludeKeyword) state.review_token = true;
       if (slot == nullptr) return state.IncludePending;
       return Accept(state, slot->id, token, std::string_view(slot->code, slot->code_size),
                     code);
@@ -132,6 +133,7 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     // Splitting leaves a token without an argument list as it is: longer than a name
     // can be, its name is the part before its first space (a longer part, or none,
     // names nothing).
+    state.review_token = true;
     const std::string_view word = token.substr(0, token.find(' '));
     const PackedKeyword* slot =
         word.empty() || word.size() > kKeywordNameCapacity
@@ -140,6 +142,7 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     if (slot == nullptr) return state.IncludePending;
     return Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
   }
+  state.review_token = true;
   std::string copy(token);
   std::string first_argument, second_argument;
   const std::string name = SplitKeyword(copy, &first_argument, &second_argument);

@@ -48,6 +48,12 @@ void RestoreConsole();
 // For the I/O check's own message: no check, no colour.
 void ConsoleWriteUnchecked(std::string_view text);
 
+// One line on standard error, with the platform's line end, unchecked. When standard
+// error shows on the same terminal as standard output and the console's line is open
+// (a row of progress dots), the line starts on a new line there; the console's own
+// bytes do not change.
+void WriteErrorLine(std::string_view line);
+
 }  // namespace vorn
 
 #endif  // VORN_SHELL_CONSOLE_H_

@@ -41,6 +41,10 @@ TextReader& StandardInput() {
   return reader;
 }
 
+void StandardErrorWarnings::Take(const Warning& warning) {
+  WriteErrorLine(FormatWarning(warning));
+}
+
 ConsoleOut& SystemConsole() {
   static SystemConsoleOut console;
   return console;

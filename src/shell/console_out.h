@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "diag/diagnostics.h"
 #include "shell/io_check.h"
 
 namespace vorn {
@@ -18,6 +19,12 @@ class ConsoleOut {
 
 // The process's console.
 ConsoleOut& SystemConsole();
+
+// Writes each warning as a line on the process's standard error.
+class StandardErrorWarnings : public WarningSink {
+ public:
+  void Take(const Warning& warning) override;
+};
 
 // Keeps what is written, with "\n" for a line end.
 class CapturedConsole : public ConsoleOut {

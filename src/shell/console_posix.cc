@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,10 @@ namespace {
 bool output_is_terminal = false;
 bool colours_wanted = false;
 bool input_is_terminal = false;
+// Standard error shows on the terminal of standard output.
+bool error_shares_terminal = false;
+// The console's last byte was no line end: a row of progress dots is open.
+bool console_line_open = false;
 volatile sig_atomic_t colours_changed = 0;
 volatile sig_atomic_t terminal_mode_changed = 0;
 struct termios saved_mode;
@@ -117,6 +122,11 @@ void PrepareConsole() {
   output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   colours_wanted = output_is_terminal && EnvironmentAllowsColours();
   input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  struct stat output_info, error_info;
+  error_shares_terminal = output_is_terminal && ::isatty(STDERR_FILENO) == 1 &&
+                          ::fstat(STDOUT_FILENO, &output_info) == 0 &&
+                          ::fstat(STDERR_FILENO, &error_info) == 0 &&
+                          output_info.st_rdev == error_info.st_rdev;
   ::signal(SIGPIPE, SIG_IGN);
   for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     Catch(signal_number, OnInterrupt);
@@ -129,6 +139,7 @@ bool ConsoleIsTerminal() { return output_is_terminal; }
 
 void ConsoleWrite(std::string_view text, IoSite site) {
   RestoreTerminalMode();
+  if (!text.empty()) console_line_open = text.back() != '\n';
   IoCheck(WriteAll(text.data(), text.size()), site);
 }
 
@@ -158,7 +169,19 @@ bool ReadConsoleLine(std::string* line) {
 void RestoreConsole() { RestoreTerminal(); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
+  if (!text.empty()) console_line_open = text.back() != '\n';
   (void)WriteAll(text.data(), text.size());
+}
+
+void WriteErrorLine(std::string_view line) {
+  std::string text;
+  if (error_shares_terminal && console_line_open) {
+    text += '\n';
+    console_line_open = false;
+  }
+  text.append(line.data(), line.size());
+  text += '\n';
+  (void)WriteFully(STDERR_FILENO, text.data(), text.size());
 }
 
 }  // namespace vorn

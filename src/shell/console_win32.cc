@@ -17,6 +17,10 @@ namespace {
 bool output_is_console = false;
 bool colours_wanted = false;
 bool input_is_console = false;
+// Standard error shows in the console window of standard output.
+bool error_shares_console = false;
+// The console's last byte was no line end: a row of progress dots is open.
+bool console_line_open = false;
 WORD original_attributes = 0x07;
 WORD current_attributes = 0x07;
 volatile LONG colours_changed = 0;
@@ -73,6 +77,8 @@ void PrepareConsole() {
   }
   colours_wanted = output_is_console && EnvironmentAllowsColours();
   input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  error_shares_console =
+      output_is_console && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
   std::atexit(RestoreConsole);
 }
@@ -80,6 +86,7 @@ void PrepareConsole() {
 bool ConsoleIsTerminal() { return output_is_console; }
 
 void ConsoleWrite(std::string_view text, IoSite site) {
+  if (!text.empty()) console_line_open = text.back() != '\n';
   IoCheck(WriteAll(text.data(), text.size()), site);
 }
 
@@ -128,7 +135,27 @@ bool ReadConsoleLine(std::string* line) {
 void RestoreConsole() { RestoreColours(); }
 
 void ConsoleWriteUnchecked(std::string_view text) {
+  if (!text.empty()) console_line_open = text.back() != '\n';
   (void)WriteAll(text.data(), text.size());
+}
+
+void WriteErrorLine(std::string_view line) {
+  std::string text;
+  if (error_shares_console && console_line_open) {
+    text += "\r\n";
+    console_line_open = false;
+  }
+  text.append(line.data(), line.size());
+  text += "\r\n";
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  const char* data = text.data();
+  DWORD left = static_cast<DWORD>(text.size());
+  while (left > 0) {
+    DWORD put = 0;
+    if (!WriteFile(error, data, left, &put, nullptr) || put == 0) return;
+    data += put;
+    left -= put;
+  }
 }
 
 }  // namespace vorn

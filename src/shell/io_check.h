@@ -4,16 +4,33 @@
 #define VORN_SHELL_IO_CHECK_H_
 
 #include <cstdint>
+#include <string_view>
+
+#include "diag/diagnostics.h"
 
 namespace vorn {
 
-// The place in the program that made a checked call; each call site has its own.
+// The file a checked call works on.
+enum class IoFile : std::uint8_t { kConsole, kKeyboard, kInput, kOutput, kInclude };
+
+// The place in the program that made a checked call; each call site has its own. It
+// also says what the call did, and to which file.
 struct IoSite {
   std::uint16_t segment;
   std::uint16_t offset;
+  IoVerb verb;
+  IoFile file;
 };
 
-// Writes the runtime-error message, restores the console and exits with the number.
+// The names under which the program uses its files, and its own name, for the line on
+// standard error that names the file of a failed call. Each thread keeps its own; an
+// empty name stands for a standard stream.
+void NameIoProgram(std::string_view program);
+void NameIoFile(IoFile file, std::string_view name);
+
+// Writes a line to standard error that names the failed call's file and the system's
+// reason, then the runtime-error message; restores the console and exits with the
+// number.
 [[noreturn]] void FailIoCheck(int error_number, IoSite site);
 
 inline void IoCheck(int error_number, IoSite site) {
@@ -23,26 +40,26 @@ inline void IoCheck(int error_number, IoSite site) {
 // Every checked call site, in one place so that no two share a location.
 namespace site {
 // Console and keyboard.
-constexpr IoSite kConsoleWrite{0x0001, 0x0012};
-constexpr IoSite kConsoleColour{0x0001, 0x0031};
-constexpr IoSite kKeyboardKey{0x0001, 0x0057};
-constexpr IoSite kKeyboardLine{0x0001, 0x0076};
+constexpr IoSite kConsoleWrite{0x0001, 0x0012, IoVerb::kWrite, IoFile::kConsole};
+constexpr IoSite kConsoleColour{0x0001, 0x0031, IoVerb::kWrite, IoFile::kConsole};
+constexpr IoSite kKeyboardKey{0x0001, 0x0057, IoVerb::kRead, IoFile::kKeyboard};
+constexpr IoSite kKeyboardLine{0x0001, 0x0076, IoVerb::kRead, IoFile::kKeyboard};
 // Shell.
-constexpr IoSite kCreateOutput{0x0002, 0x00A4};
-constexpr IoSite kCloseInput{0x0002, 0x00C8};
-constexpr IoSite kCloseOutput{0x0002, 0x00E3};
+constexpr IoSite kCreateOutput{0x0002, 0x00A4, IoVerb::kCreate, IoFile::kOutput};
+constexpr IoSite kCloseInput{0x0002, 0x00C8, IoVerb::kClose, IoFile::kInput};
+constexpr IoSite kCloseOutput{0x0002, 0x00E3, IoVerb::kClose, IoFile::kOutput};
 // Decompiler.
-constexpr IoSite kDecompilerAtEnd{0x0003, 0x0015};
-constexpr IoSite kDecompilerRead{0x0003, 0x0039};
-constexpr IoSite kDecompilerWrite{0x0003, 0x0062};
+constexpr IoSite kDecompilerAtEnd{0x0003, 0x0015, IoVerb::kRead, IoFile::kInput};
+constexpr IoSite kDecompilerRead{0x0003, 0x0039, IoVerb::kRead, IoFile::kInput};
+constexpr IoSite kDecompilerWrite{0x0003, 0x0062, IoVerb::kWrite, IoFile::kOutput};
 // Compiler.
-constexpr IoSite kCompilerAtEnd{0x0004, 0x0018};
-constexpr IoSite kCompilerRead{0x0004, 0x003B};
-constexpr IoSite kCompilerWrite{0x0004, 0x0067};
-constexpr IoSite kIncludeAtEnd{0x0005, 0x0021};
-constexpr IoSite kIncludeRead{0x0005, 0x0044};
-constexpr IoSite kIncludeWrite{0x0005, 0x006D};
-constexpr IoSite kIncludeClose{0x0005, 0x0090};
+constexpr IoSite kCompilerAtEnd{0x0004, 0x0018, IoVerb::kRead, IoFile::kInput};
+constexpr IoSite kCompilerRead{0x0004, 0x003B, IoVerb::kRead, IoFile::kInput};
+constexpr IoSite kCompilerWrite{0x0004, 0x0067, IoVerb::kWrite, IoFile::kOutput};
+constexpr IoSite kIncludeAtEnd{0x0005, 0x0021, IoVerb::kRead, IoFile::kInclude};
+constexpr IoSite kIncludeRead{0x0005, 0x0044, IoVerb::kRead, IoFile::kInclude};
+constexpr IoSite kIncludeWrite{0x0005, 0x006D, IoVerb::kWrite, IoFile::kOutput};
+constexpr IoSite kIncludeClose{0x0005, 0x0090, IoVerb::kClose, IoFile::kInclude};
 }  // namespace site
 
 }  // namespace vorn

@@ -200,6 +200,8 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
     }
     return false;
   }
+  NameIoFile(IoFile::kInput, InputName);
+  NameIoFile(IoFile::kOutput, OutputName);
   std::unique_ptr<ByteSource> input;
   if (OpenFileForReading(InputName, &input) != 0) {
     ConsoleLineEnd();
@@ -234,6 +236,7 @@ int RunShell(Program program, std::vector<std::string> words,
   ShellState state;
   state.program = program;
   state.words = std::move(words);
+  NameIoProgram(program == Program::kCompiler ? "vorncom" : "vorndec");
   PrepareConsole();
   if (state.words.size() == 1) {
     const std::string& word = state.words[0];

@@ -70,6 +70,8 @@ class TextReader {
   // The same line without a copy: *line views the reader's buffer when the whole line
   // is there, until the next call on the reader; else the line is gathered in *spill.
   int ReadLineView(std::string_view* line, std::string* spill);
+  // Whether the line just read ended at a CR, rather than at a Ctrl-Z or the end.
+  bool LineEndedAtCr() const { return pending_lf_; }
   // One byte, or kEndOfInput. Keyboard use: a CR seen by ReadLine still swallows
   // the LF after it.
   static constexpr int kEndOfInput = -1;

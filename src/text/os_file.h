@@ -38,8 +38,20 @@ bool SameFile(const std::string& first, const std::string& second);
 // The process's standard input, read as a byte source. Close does not close it.
 std::unique_ptr<ByteSource> StandardInputSource();
 
-// The system's own words for one of its error numbers ("No such file or directory").
+// What an error number of the system (or one of the text layer's own) means, in the
+// system's words: "No such file or directory".
 std::string SystemErrorText(int error_number);
+
+// The text layer's own error numbers in words, or nullptr for any other number.
+inline const char* OwnErrorText(int error_number) {
+  switch (error_number) {
+    case kErrorShortWrite: return "the device took no more bytes";
+    case kErrorNotOpen: return "the file is not open";
+    case kErrorNotOpenForReading: return "the file is not open for reading";
+    case kErrorNotOpenForWriting: return "the file is not open for writing";
+    default: return nullptr;
+  }
+}
 
 }  // namespace vorn
 

@@ -69,6 +69,25 @@ class FdSink : public ByteSink {
 
 }  // namespace
 
+namespace {
+
+// strerror_r comes in two forms: the XSI one returns 0 and fills the buffer, the GNU
+// one returns the text.
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) { return result; }
+
+}  // namespace
+
+std::string SystemErrorText(int error_number) {
+  if (const char* own = OwnErrorText(error_number)) return own;
+  char buffer[256] = {};
+  const char* text = ErrorTextOf(::strerror_r(error_number, buffer, sizeof buffer), buffer);
+  if (text == nullptr || *text == '\0') return "error " + std::to_string(error_number);
+  return text;
+}
+
 int WriteFully(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, data, size);
@@ -138,7 +157,5 @@ bool SameFile(const std::string& first, const std::string& second) {
 std::unique_ptr<ByteSource> StandardInputSource() {
   return std::unique_ptr<ByteSource>(new FdSource(STDIN_FILENO, false));
 }
-
-std::string SystemErrorText(int error_number) { return std::strerror(error_number); }
 
 }  // namespace vorn

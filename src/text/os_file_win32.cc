@@ -166,6 +166,7 @@ std::unique_ptr<ByteSource> StandardInputSource() {
 }
 
 std::string SystemErrorText(int error_number) {
+  if (const char* own = OwnErrorText(error_number)) return own;
   char text[256];
   const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                     nullptr, static_cast<DWORD>(error_number), 0, text,

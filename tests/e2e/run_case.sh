@@ -10,10 +10,15 @@
 #   files/            optional: copied into a fresh scratch folder, the working folder
 #   setup.sh          optional: run in the scratch folder before the program
 #   expected.console  the console output, byte for byte
+#   expected.stderr   optional: the standard error output, byte for byte; without it,
+#                     standard error must stay empty (not checked under an emulator,
+#                     which may write there itself). expected.stderr.win32, if there,
+#                     replaces it under an emulator (the system's error texts differ)
 #   expected.status   the exit status
 #   expected/         optional: each file must equal the scratch folder's file of that name
 #   absent            optional: names, one a line, that must not exist afterwards
-# --update rewrites expected.console, expected.status and the files in expected/.
+# --update rewrites expected.console, expected.status, expected.stderr (written when
+# there is any) and the files in expected/.
 #
 # A cross build runs the programs through an emulator: VORN_EMULATOR is its command
 # (e.g. wine) and VORN_EXE_SUFFIX the programs' suffix (.exe). There the console's
@@ -44,13 +49,18 @@ stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
 
 (cd "$work" && "${emulator[@]}" "$bin_dir/$program$exe_suffix" "${words[@]}" \
-  < "$stdin_file" > "$scratch/console")
+  < "$stdin_file" > "$scratch/console" 2> "$scratch/stderr")
 status=$?
 
 if [ $update = 1 ]; then
   [ ${#emulator[@]} -gt 0 ] && { echo "$name: update from a native build only"; exit 1; }
   cp "$scratch/console" "$case_dir/expected.console"
   echo "$status" > "$case_dir/expected.status"
+  if [ -s "$scratch/stderr" ]; then
+    cp "$scratch/stderr" "$case_dir/expected.stderr"
+  else
+    rm -f "$case_dir/expected.stderr"
+  fi
   if [ -d "$case_dir/expected" ]; then
     for f in "$case_dir/expected"/*; do cp "$work/$(basename "$f")" "$f"; done
   fi
@@ -69,6 +79,22 @@ if ! cmp -s "$scratch/console" "$expected_console"; then
   echo "$name: console output differs (expected, then actual):"
   diff <(od -c "$expected_console") <(od -c "$scratch/console") | head -40
   failed=1
+fi
+expected_stderr="$case_dir/expected.stderr"
+if [ ${#emulator[@]} -gt 0 ]; then
+  [ -f "$case_dir/expected.stderr.win32" ] && expected_stderr="$case_dir/expected.stderr.win32"
+  if [ -f "$expected_stderr" ]; then
+    perl -pe 's/(?<!\r)\n/\r\n/g' "$expected_stderr" > "$scratch/expected.stderr"
+    expected_stderr="$scratch/expected.stderr"
+  fi
+fi
+if [ -f "$expected_stderr" ] || [ ${#emulator[@]} -eq 0 ]; then
+  [ -f "$expected_stderr" ] || expected_stderr=/dev/null
+  if ! cmp -s "$scratch/stderr" "$expected_stderr"; then
+    echo "$name: standard error differs (expected, then actual):"
+    diff "$expected_stderr" "$scratch/stderr" | head -40
+    failed=1
+  fi
 fi
 expected_status=$(cat "$case_dir/expected.status")
 if [ "$status" != "$expected_status" ]; then

@@ -1,0 +1,335 @@
+#include "compiler/source_review.h"
+
+#include <vector>
+
+#include "compiler/bracket_scanner.h"
+#include "compiler/keyword_translator.h"
+#include "diag/keyword_hints.h"
+#include "vocab/keyword_table.h"
+
+namespace vorn {
+namespace {
+
+constexpr KeywordId kUpKeyword = 71;
+constexpr KeywordId kLeftKeyword = 74;
+constexpr KeywordId kGotoXyKeyword = 79;
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsListChar(char c) { return IsDigit(c) || c == ',' || c == ' '; }
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Bracketed(std::string_view text) { return "[" + std::string(text) + "]"; }
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// How many numbers a keyword reads from its argument list.
+int NumbersOf(KeywordId id) {
+  if (id >= kUpKeyword && id <= kLeftKeyword) return 1;
+  return id == kGotoXyKeyword ? 2 : 0;
+}
+
+// The argument list as the translator reads it (from the first "(" on, when the token
+// holds a ")" as well), with what it drops on the way.
+struct ListReading {
+  bool present = false;
+  std::string first, second;
+  bool second_given = false;  // a "," after the first number
+  bool third_given = false;   // a "," within the second number
+  bool cut = false;           // a number of more than three digits
+  std::string signs;          // "+" and "-" dropped, each once
+  std::string others;         // other characters dropped, each once
+};
+
+ListReading ReadList(std::string_view token) {
+  ListReading list;
+  const std::size_t open = token.find(OpenParen);
+  if (open == std::string_view::npos || token.find(CloseParen) == std::string_view::npos) {
+    return list;
+  }
+  list.present = true;
+  const auto take = [&list](char c, std::string& number) {
+    if (IsDigit(c)) {
+      if (number.size() < kArgumentCapacity) {
+        number.push_back(c);
+      } else {
+        list.cut = true;
+      }
+    } else if (c != ' ') {
+      std::string& dropped = c == '-' || c == '+' ? list.signs : list.others;
+      if (dropped.find(c) == std::string::npos) dropped.push_back(c);
+    }
+  };
+  const std::size_t size = token.size();
+  std::size_t pos = open + 1;
+  while (pos < size && token[pos] != CloseParen && token[pos] != ',') take(token[pos++], list.first);
+  if (pos < size && token[pos] == CloseParen) ++pos;
+  if (pos < size && token[pos] == ',') {
+    list.second_given = true;
+    for (++pos; pos < size && token[pos] != CloseParen; ++pos) {
+      if (token[pos] == ',') {
+        list.third_given = true;
+      } else {
+        take(token[pos], list.second);
+      }
+    }
+  }
+  return list;
+}
+
+// "[UP(5)]", "[GOTOXY(1,2)]", "[RED]": a keyword as the translator reads it.
+std::string Reading(KeywordId id, const ListReading& list) {
+  std::string text = KeywordById(id).name;
+  const int numbers = NumbersOf(id);
+  if (numbers == 1 && !list.first.empty()) text += "(" + list.first + ")";
+  if (numbers == 2 && !list.second.empty()) {
+    text += "(" + list.first + "," + list.second + ")";
+  } else if (numbers == 2 && !list.first.empty()) {
+    text += "(" + list.first + ")";
+  }
+  return Bracketed(text);
+}
+
+std::string CharacterList(std::string_view characters) {
+  std::string text;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (i > 0) text += i + 1 == characters.size() ? " and " : ", ";
+    text += Quoted(characters.substr(i, 1));
+  }
+  return text;
+}
+
+// Why the reading of a found keyword differs from what was written; empty when it
+// does not.
+std::vector<std::string> IgnoredParts(KeywordId id, std::string_view split_token,
+                                      const ListReading& list) {
+  std::vector<std::string> reasons;
+  const std::string name = KeywordById(id).name;
+  const int numbers = NumbersOf(id);
+  if (list.present && numbers == 0) {
+    reasons.push_back(name + " takes no numbers");
+  } else if (list.present) {
+    if (numbers == 1 && list.second_given) {
+      reasons.push_back(name + " takes one number; the second is ignored");
+    }
+    if (numbers == 2 && list.third_given) {
+      reasons.push_back(name + " takes two numbers; a third is joined to the second");
+    }
+    if (list.cut) reasons.push_back("a number has at most 3 digits");
+    if (!list.signs.empty()) {
+      const bool one = list.signs.size() == 1;
+      reasons.push_back((one ? "the sign " : "the signs ") + CharacterList(list.signs) +
+                        (one ? " is ignored" : " are ignored"));
+    }
+    if (!list.others.empty()) {
+      reasons.push_back(CharacterList(list.others) +
+                        (list.others.size() == 1 ? " is ignored" : " are ignored"));
+    }
+  }
+  // A token longer than a name is read by its first word.
+  if (split_token.size() > kKeywordNameCapacity) {
+    const std::size_t space = split_token.find(' ');
+    if (space != std::string_view::npos &&
+        !Trimmed(split_token.substr(space)).empty()) {
+      reasons.push_back("the words after " + Quoted(split_token.substr(0, space)) +
+                        " are ignored");
+    }
+  }
+  return reasons;
+}
+
+// What an INCLUDE directive loses on its way to a file name.
+void ReviewInclude(CompilerState& state, std::string_view token, std::string_view split_token,
+                   const ListReading& list) {
+  std::vector<std::string> reasons;
+  if (list.present) reasons.push_back("the part in parentheses is removed from the file name");
+  const std::string file = IncludeNameOf(split_token);
+  if (split_token.size() > kKeywordNameCapacity && !file.empty()) {
+    const std::size_t end = split_token.find(file) + file.size();
+    if (!Trimmed(split_token.substr(end)).empty()) {
+      reasons.push_back("the words after the file name are ignored");
+    }
+  }
+  if (reasons.empty()) return;
+  Warn(state, WarningKind::kIgnoredPart,
+       IgnoredPartText(Bracketed(token), Bracketed("INCLUDE " + file), reasons));
+}
+
+// What a token that names no keyword was probably meant to be. Only a word written in
+// capitals or one with an argument list counts: "[Quit]" and "[x]" are ordinary text.
+struct Hint {
+  WarningKind kind = WarningKind::kNearKeyword;
+  std::vector<std::string> meant;
+  std::string why;
+};
+
+bool HintFor(std::string_view token, Hint* hint) {
+  const std::size_t open = token.find(OpenParen);
+  const bool has_list = open != std::string_view::npos;
+  const bool closed = token.find(CloseParen) != std::string_view::npos;
+  const std::string_view base = Trimmed(token.substr(0, open));
+  if (base.empty()) return false;
+  // The word that counts is the one compared with the keywords.
+  const auto counts = [has_list](std::string_view word) {
+    return has_list || WrittenInCapitals(word);
+  };
+  const std::string_view list_text = has_list ? token.substr(open) : std::string_view();
+  const std::size_t space = base.find(' ');
+  const std::string_view first_word = base.substr(0, space);
+  if (IsKeywordName(base)) {
+    if (!counts(base)) return false;
+    const std::string name = Upper(base);
+    if (has_list && !closed) {
+      hint->kind = WarningKind::kMalformedKeyword;
+      hint->why = "its argument list has no ')'";
+      hint->meant.push_back(Bracketed(name + std::string(list_text) + ")"));
+    } else if (has_list) {
+      const std::size_t close = token.find(CloseParen, open);
+      if (close == std::string_view::npos) return false;
+      hint->kind = WarningKind::kMalformedKeyword;
+      hint->why = "text after the argument list becomes part of the name";
+      hint->meant.push_back(Bracketed(name + std::string(token.substr(open, close - open + 1))));
+    } else {
+      hint->why = "a keyword has no spaces around it";
+      hint->meant.push_back(Bracketed(name));
+    }
+    return true;
+  }
+  const std::string_view rest = token.substr(0, open);
+  if (space != std::string_view::npos && IsKeywordName(first_word)) {
+    if (!counts(first_word)) return false;
+    hint->why = rest.size() <= kKeywordNameCapacity
+                    ? "in a bracket of up to 8 characters, a keyword stands alone"
+                    : "a keyword has no space in front of it";
+    hint->meant.push_back(Bracketed(Upper(first_word)));
+    return true;
+  }
+  // The word the translator took for the name: the first of a longer token.
+  const bool by_first_word = space != std::string_view::npos &&
+                             rest.size() > kKeywordNameCapacity;
+  const std::string_view word = by_first_word ? first_word : base;
+  if (!counts(word)) return false;
+  const std::vector<std::string> names = NearKeywordNames(word);
+  if (names.empty()) return false;
+  const std::string after =
+      std::string(base.substr(word.size())) + std::string(list_text) + (has_list && !closed ? ")" : "");
+  for (const std::string& name : names) hint->meant.push_back(Bracketed(name + after));
+  return true;
+}
+
+}  // namespace
+
+void Warn(CompilerState& state, WarningKind kind, std::string text) {
+  state.diagnostics->Report(state.where_file, state.where_line, kind, std::move(text));
+}
+
+void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
+                 bool after_esc) {
+  std::string split(token);
+  std::string first, second;
+  KeywordId id = 0;
+  const bool found = LookupKeyword(SplitKeyword(split, &first, &second), &id);
+  if (found && id == kIncludeKeyword) {
+    if (in_include) {
+      Warn(state, WarningKind::kDroppedInInclude,
+           DroppedInIncludeText(Bracketed(token), "an include file cannot include another",
+                                {}));
+    } else {
+      ReviewInclude(state, token, split, ReadList(token));
+    }
+    return;
+  }
+  if (found) {
+    const ListReading list = ReadList(token);
+    const std::vector<std::string> reasons = IgnoredParts(id, split, list);
+    if (!reasons.empty()) {
+      Warn(state, WarningKind::kIgnoredPart,
+           IgnoredPartText(Bracketed(token), Reading(id, list), reasons));
+    }
+    return;
+  }
+  Hint hint;
+  const bool hinted = HintFor(token, &hint);
+  if (in_include) {
+    Warn(state, WarningKind::kDroppedInInclude,
+         DroppedInIncludeText(Bracketed(token),
+                              "in an include file, a bracketed word that is not a keyword "
+                              "is removed",
+                              hint.meant));
+  } else if (hinted && !after_esc) {
+    Warn(state, hint.kind, NearKeywordText(Bracketed(token), hint.meant, hint.why));
+  }
+}
+
+void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::size_t begin,
+                            std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) {
+    if (line[i] == OpenBracket && !(i > 0 && line[i - 1] == static_cast<char>(kEsc))) {
+      std::size_t j = i + 1;
+      while (j < end && IsWordChar(line[j])) ++j;
+      const std::string_view word = line.substr(i + 1, j - i - 1);
+      const bool list = j < end && line[j] == OpenParen;
+      if (word.empty() || !IsKeywordName(word) || !(list || WrittenInCapitals(word))) continue;
+      std::size_t k = j;
+      std::string list_text;
+      if (list) {
+        for (++k; k < end && IsListChar(line[k]); ++k) {}
+        if (k < end && line[k] == CloseParen) ++k;
+        list_text.assign(line.substr(j, k - j));
+        if (list_text.back() != CloseParen) list_text += CloseParen;
+      }
+      Warn(state, WarningKind::kMalformedKeyword,
+           UnpairedBracketText(line.substr(i, k - i), CloseBracket,
+                               {Bracketed(Upper(word) + list_text)}));
+    } else if (line[i] == CloseBracket) {
+      std::size_t k = i;
+      std::string list_text;
+      if (k > begin && line[k - 1] == CloseParen) {
+        std::size_t open = k - 1;
+        while (open > begin && IsListChar(line[open - 1])) --open;
+        if (open > begin && line[open - 1] == OpenParen) {
+          k = open - 1;
+          list_text.assign(line.substr(k, i - k));
+        }
+      }
+      std::size_t j = k;
+      while (j > begin && IsWordChar(line[j - 1])) --j;
+      const std::string_view word = line.substr(j, k - j);
+      if (word.empty() || (j > 0 && IsWordChar(line[j - 1])) || !IsKeywordName(word) ||
+          !(!list_text.empty() || WrittenInCapitals(word))) {
+        continue;
+      }
+      Warn(state, WarningKind::kMalformedKeyword,
+           UnpairedBracketText(line.substr(j, i + 1 - j), OpenBracket,
+                               {Bracketed(Upper(word) + list_text)}));
+    }
+  }
+}
+
+void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended_at_cr) {
+  if (line.substr(0, sizeof kByteOrderMark - 1) == kByteOrderMark) {
+    Warn(state, WarningKind::kByteOrderMark, ByteOrderMarkText());
+  }
+  if (!ended_at_cr && line.find(kLf) != std::string_view::npos) {
+    Warn(state, WarningKind::kBareLineFeeds, BareLineFeedsText(state.where_file));
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,37 @@
+// What the compiler tells the sysop about a source: keywords that were probably meant,
+// parts of keywords it ignores, words an include file loses, and file-wide faults. It
+// only reads the source; the compiled bytes do not depend on it.
+#ifndef VORN_COMPILER_SOURCE_REVIEW_H_
+#define VORN_COMPILER_SOURCE_REVIEW_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "compiler/compile_driver.h"
+#include "diag/diagnostics.h"
+
+namespace vorn {
+
+// Reports at the place the compiler is reading (state.where_file, state.where_line).
+void Warn(CompilerState& state, WarningKind kind, std::string text);
+
+// A bracket pair's token that the translator did not take as a plain keyword: a name
+// close to a keyword, a keyword with parts it ignores, a word an include file drops.
+// `in_include`: the token is in an include file. `after_esc`: its "[" follows an ESC
+// byte, where it more likely belongs to an escape sequence typed into the source.
+void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
+                 bool after_esc);
+
+// Brackets without a partner in the plain text line[begin, end): "[USERNAME" and
+// "USERNAME]" where a keyword was meant.
+void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::size_t begin,
+                            std::size_t end);
+
+// The first line of a file: a UTF-8 byte-order mark in front of it, and LF line ends
+// in a file without CR (the line did not end at a CR and holds an LF).
+void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended_at_cr);
+
+}  // namespace vorn
+
+#endif  // VORN_COMPILER_SOURCE_REVIEW_H_

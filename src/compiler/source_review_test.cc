@@ -1,0 +1,227 @@
+#include "compiler/source_review.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "compiler/compile_driver.h"
+#include "diag/diagnostics.h"
+#include "gtest/gtest.h"
+#include "shell/console_out.h"
+#include "text/line_file.h"
+
+namespace vorn {
+namespace {
+
+#define ESC "\x1b"
+
+// Include files from memory; a name that is not there fails with the reason given.
+class MemoryIncludes : public IncludeFiles {
+ public:
+  explicit MemoryIncludes(std::map<std::string, std::string> files)
+      : files_(std::move(files)) {}
+
+  TextReader* Open(const std::string& name) override {
+    const auto found = files_.find(name);
+    if (found == files_.end()) return nullptr;
+    file_.Open(std::make_unique<MemorySource>(found->second));
+    return &file_;
+  }
+  IncludeFailure LastFailure() const override {
+    return {"No such file or directory", "tried/" + std::string("name")};
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::map<std::string, std::string> files_;
+  TextReader file_;
+};
+
+struct Compiled {
+  std::string output;
+  std::string warnings;  // one formatted warning a line
+  std::size_t not_shown = 0;
+};
+
+Compiled Compile(const std::string& source, bool review, bool ansi = true,
+            std::map<std::string, std::string> files = {}, std::size_t limit = kWarningLimit) {
+  Compiled run;
+  MemoryIncludes includes(std::move(files));
+  TextWriter output(std::make_unique<StringSink>(&run.output));
+  CapturedConsole console;
+  WarningList list;
+  Diagnostics diagnostics(list, limit);
+  CompilerState state;
+  state.AnsiEnabled = ansi;
+  state.OutputFile = &output;
+  state.console = &console;
+  state.includes = &includes;
+  state.source_name = "menu.src";
+  if (review) state.diagnostics = &diagnostics;
+  TextReader input(std::make_unique<MemorySource>(source));
+  EXPECT_TRUE(CompileFile(state, input));
+  EXPECT_EQ(0, output.Close());
+  for (const Warning& warning : list.warnings()) run.warnings += FormatWarning(warning) + "\n";
+  run.not_shown = diagnostics.not_shown();
+  return run;
+}
+
+// The include files of the table below.
+std::map<std::string, std::string> Files() {
+  return {{"inc", "[Q]uit [PAUSE] [HELLO]\r\n[]x[INCLUDE g] [USRNAME][RED]\r\n"},
+          {"lf", "one\ntwo\n"},
+          {"bom", "\xEF\xBB\xBFtext\r\n"},
+          {"plain", "[Quit] [CLS]\r\n"},
+          {"clean", "[CLS] text\r\n"}};
+}
+
+#define W "menu.src:1: warning: "
+
+TEST(SourceReview, WarnsExactly) {
+  const struct {
+    const char* source;
+    const char* warnings;
+  } kCases[] = {
+      // Close to a keyword: written in capitals, or with an argument list.
+      {"[USRNAME]", W "[USRNAME] is not a keyword and is copied as written; did you mean "
+                      "[USERNAME]?\n"},
+      {"[CLRSRC]", W "[CLRSRC] is not a keyword and is copied as written; did you mean "
+                     "[CLRSCN]?\n"},
+      {"[usrname(5)]", W "[usrname(5)] is not a keyword and is copied as written; did you "
+                         "mean [USERNAME(5)]?\n"},
+      {"[GOTOXI(5,10)]", W "[GOTOXI(5,10)] is not a keyword and is copied as written; did "
+                           "you mean [GOTOXY(5,10)]?\n"},
+      {"[USERNAMES]", W "[USERNAMES] is not a keyword and is copied as written; did you "
+                        "mean [USERNAME]?\n"},
+      {"[BLUEK]", W "[BLUEK] is not a keyword and is copied as written; did you mean "
+                    "[BLUE] or [BLUEBK]?\n"},
+      {"[INCLUD menu.inc]", W "[INCLUD menu.inc] is not a keyword and is copied as written; "
+                              "did you mean [INCLUDE menu.inc]?\n"},
+      {"[RED X]", W "[RED X] is not a keyword and is copied as written (in a bracket of up "
+                    "to 8 characters, a keyword stands alone); did you mean [RED]?\n"},
+      {"[ RED]", W "[ RED] is not a keyword and is copied as written (a keyword has no "
+                   "spaces around it); did you mean [RED]?\n"},
+      {"[ PAUSE now]", W "[ PAUSE now] is not a keyword and is copied as written (a keyword "
+                         "has no space in front of it); did you mean [PAUSE]?\n"},
+      // Malformed brackets and parentheses.
+      {"[GOTOXY(5,10]", W "[GOTOXY(5,10] is not a keyword and is copied as written (its "
+                          "argument list has no ')'); did you mean [GOTOXY(5,10)]?\n"},
+      {"[UP(5)X]", W "[UP(5)X] is not a keyword and is copied as written (text after the "
+                     "argument list becomes part of the name); did you mean [UP(5)]?\n"},
+      {"Hello [USERNAME", W "'[USERNAME' has no closing ']' and is copied as written; did "
+                            "you mean [USERNAME]?\n"},
+      {"[USERNAME [RED]", W "'[USERNAME' has no closing ']' and is copied as written; did "
+                            "you mean [USERNAME]?\n"},
+      {"at [GOTOXY(5,10", W "'[GOTOXY(5,10' has no closing ']' and is copied as written; "
+                            "did you mean [GOTOXY(5,10)]?\n"},
+      {"x USERNAME] y", W "'USERNAME]' has no opening '[' and is copied as written; did you "
+                          "mean [USERNAME]?\n"},
+      {"UP(5)] [RED]", W "'UP(5)]' has no opening '[' and is copied as written; did you "
+                         "mean [UP(5)]?\n"},
+      // Keywords with parts that are ignored or cut.
+      {"[Home page]", W "[Home page] is read as [HOME]: the words after 'Home' are "
+                        "ignored\n"},
+      {"[PAUSE now please]", W "[PAUSE now please] is read as [PAUSE]: the words after "
+                               "'PAUSE' are ignored\n"},
+      {"[UP(1234)]", W "[UP(1234)] is read as [UP(123)]: a number has at most 3 digits\n"},
+      {"[UP(-5)]", W "[UP(-5)] is read as [UP(5)]: the sign '-' is ignored\n"},
+      {"[GOTOXY(+1,-2)]", W "[GOTOXY(+1,-2)] is read as [GOTOXY(1,2)]: the signs '+' and "
+                            "'-' are ignored\n"},
+      {"[LEFT(5x.)]", W "[LEFT(5x.)] is read as [LEFT(5)]: 'x' and '.' are ignored\n"},
+      {"[GOTOXY(1,2,3)]", W "[GOTOXY(1,2,3)] is read as [GOTOXY(1,23)]: GOTOXY takes two "
+                            "numbers; a third is joined to the second\n"},
+      {"[RED(5)]", W "[RED(5)] is read as [RED]: RED takes no numbers\n"},
+      {"[UP(1,2)]", W "[UP(1,2)] is read as [UP(1)]: UP takes one number; the second is "
+                      "ignored\n"},
+      {"[INCLUDE clean(1)]", W "[INCLUDE clean(1)] is read as [INCLUDE clean]: the part in "
+                               "parentheses is removed from the file name\n"},
+      {"[INCLUDE clean extra]", W "[INCLUDE clean extra] is read as [INCLUDE clean]: the "
+                                  "words after the file name are ignored\n"},
+      // Every word an include file drops, where it is, by name.
+      {"[INCLUDE inc]",
+       "inc:1: warning: [Q] is dropped: in an include file, a bracketed word that is not a "
+       "keyword is removed\n"
+       "inc:1: warning: [HELLO] is dropped: in an include file, a bracketed word that is not "
+       "a keyword is removed; did you mean [YELLOW]?\n"
+       "inc:2: warning: [] is dropped: in an include file, a bracketed word that is not a "
+       "keyword is removed\n"
+       "inc:2: warning: [INCLUDE g] is dropped: an include file cannot include another\n"
+       "inc:2: warning: [USRNAME] is dropped: in an include file, a bracketed word that is "
+       "not a keyword is removed; did you mean [USERNAME]?\n"},
+      {"[INCLUDE plain]",
+       "plain:1: warning: [Quit] is dropped: in an include file, a bracketed word that is "
+       "not a keyword is removed\n"},
+      // An include that cannot be opened: the name as written, the other name tried
+      // and the reason, at the directive.
+      {"\r\nA[INCLUDE Parts\\Missing.src]B",
+       "menu.src:2: warning: cannot open include file 'Parts\\Missing.src' (also tried "
+       "'tried/name'): No such file or directory\n"},
+      // File-wide faults, once per file.
+      {"one\ntwo\n[RED]\n", W "the lines end in LF without CR, so the whole file is read as "
+                              "one line; convert it to CR LF line ends, for example with: "
+                              "unix2dos menu.src\n"},
+      {"\xEF\xBB\xBF[RED]\r\n", W "the file starts with a UTF-8 byte-order mark, which is "
+                                  "copied as three characters; save the file without it\n"},
+      {"[INCLUDE lf]\r\n[INCLUDE bom]\r\n",
+       "lf:1: warning: the lines end in LF without CR, so the whole file is read as one "
+       "line; convert it to CR LF line ends, for example with: unix2dos lf\n"
+       "bom:1: warning: the file starts with a UTF-8 byte-order mark, which is copied as "
+       "three characters; save the file without it\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(c.warnings, Compile(c.source, true, true, Files()).warnings);
+  }
+}
+
+TEST(SourceReview, LeavesOrdinaryTextAlone) {
+  const char* const kQuiet[] = {
+      "[Quit] [Back] [Call] [Hi] [Q] [1] [Press any key] [x] [P]revious [UK] [OK]",
+      "[Q]uit [N]ext [A]bout (Y/N) [y/n] [Enter] [ESC] [F1] [ALT-X] [-] [*] [+] [!]",
+      "[RED][GOTOXY(5,10)][gotoxy(5, 10)][UP][UP(3)][PAUSE][USERNAME][pause][Red]",
+      "[INCLUDE clean][include   clean   ]",
+      "a[b [c] d] [ ] [] [[RED]] ]] [[ x]y[z",
+      // Brackets of escape sequences typed into the source.
+      ESC "[A" ESC "[?7h" ESC "[0;1;33;44;5m" ESC "[2J " ESC "[HOME] " ESC "[USRNAME]",
+      // Lines end in CR LF, a bare LF inside a line is text.
+      "one\ntwo\r\nthree\r\n",
+      "x\ny\r",
+  };
+  for (const char* source : kQuiet) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ("", Compile(source, true, true, Files()).warnings);
+  }
+}
+
+TEST(SourceReview, ChangesNoOutputByte) {
+  const char* const kSources[] = {
+      "[USRNAME] [Home page] [UP(-5)] [GOTOXY(5,10] [USERNAME\r\n[INCLUDE inc]x\r\n",
+      "[INCLUDE inc]\r\n[INCLUDE missing] [RED(5)][HIGH]\r\n",
+      "\xEF\xBB\xBFone\ntwo",
+  };
+  for (const char* source : kSources) {
+    for (const bool ansi : {false, true}) {
+      SCOPED_TRACE(source);
+      const Compiled reviewed = Compile(source, true, ansi, Files());
+      EXPECT_NE("", reviewed.warnings);
+      EXPECT_EQ(Compile(source, false, ansi, Files()).output, reviewed.output);
+    }
+  }
+}
+
+TEST(SourceReview, CountsWarningsPastTheLimit) {
+  std::string source;
+  for (int line = 0; line < 7; ++line) source += "[USRNAME] [CLRSRC]\r\n";
+  const Compiled run = Compile(source, true, true, {}, 5);
+  EXPECT_EQ(9u, run.not_shown);
+  EXPECT_EQ(
+      "menu.src:1: warning: [USRNAME] is not a keyword and is copied as written; did you "
+      "mean [USERNAME]?\n",
+      run.warnings.substr(0, run.warnings.find('\n') + 1));
+  EXPECT_EQ(0u, run.warnings.find("menu.src:1:"));
+  EXPECT_NE(std::string::npos, run.warnings.find("menu.src:3:"));
+  EXPECT_EQ(std::string::npos, run.warnings.find("menu.src:4:"));
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,108 @@
+#include "diag/diagnostics.h"
+
+namespace vorn {
+namespace {
+
+// "[A]", "[A] or [B]", "[A], [B] or [C]".
+std::string Alternatives(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+std::string DidYouMean(const std::vector<std::string>& meant) {
+  return meant.empty() ? std::string() : "; did you mean " + Alternatives(meant) + "?";
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+std::string FormatWarning(const Warning& warning) {
+  return warning.file + ":" + std::to_string(warning.line) + ": warning: " + warning.text;
+}
+
+void Diagnostics::Report(std::string_view file, std::size_t line, WarningKind kind,
+                         std::string text) {
+  if (++reported_ > limit_) return;
+  Warning warning;
+  warning.file.assign(file.data(), file.size());
+  warning.line = line;
+  warning.kind = kind;
+  warning.text = std::move(text);
+  sink_.Take(warning);
+}
+
+std::string Diagnostics::NotShownLine(std::string_view program) const {
+  const std::size_t rest = not_shown();
+  if (rest == 0) return {};
+  return std::string(program) + ": " + std::to_string(rest) +
+         (rest == 1 ? " more warning not shown" : " more warnings not shown");
+}
+
+std::string NearKeywordText(std::string_view written, const std::vector<std::string>& meant,
+                            std::string_view why) {
+  std::string text = std::string(written) + " is not a keyword and is copied as written";
+  if (!why.empty()) text += " (" + std::string(why) + ")";
+  return text + DidYouMean(meant);
+}
+
+std::string UnpairedBracketText(std::string_view written, char missing,
+                                const std::vector<std::string>& meant) {
+  return Quoted(written) + " has no " + (missing == ']' ? "closing" : "opening") + " '" +
+         missing + "' and is copied as written" + DidYouMean(meant);
+}
+
+std::string IgnoredPartText(std::string_view written, std::string_view read_as,
+                            const std::vector<std::string>& reasons) {
+  std::string text = std::string(written) + " is read as " + std::string(read_as);
+  for (std::size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? ": " : "; ") + reasons[i];
+  return text;
+}
+
+std::string DroppedInIncludeText(std::string_view written, std::string_view why,
+                                 const std::vector<std::string>& meant) {
+  return std::string(written) + " is dropped: " + std::string(why) + DidYouMean(meant);
+}
+
+std::string IncludeNotOpenedText(std::string_view name, std::string_view tried,
+                                 std::string_view reason) {
+  std::string text = "cannot open include file " + Quoted(name);
+  if (!tried.empty()) text += " (also tried " + Quoted(tried) + ")";
+  return text + ": " + std::string(reason);
+}
+
+std::string BareLineFeedsText(std::string_view file) {
+  std::string text =
+      "the lines end in LF without CR, so the whole file is read as one line; "
+      "convert it to CR LF line ends";
+  if (file != kStandardInputName) text += ", for example with: unix2dos " + std::string(file);
+  return text;
+}
+
+std::string ByteOrderMarkText() {
+  return "the file starts with a UTF-8 byte-order mark, which is copied as three "
+         "characters; save the file without it";
+}
+
+std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_view file,
+                          std::string_view reason) {
+  std::string text = std::string(program) + ": cannot ";
+  switch (verb) {
+    case IoVerb::kRead: text += "read "; break;
+    case IoVerb::kWrite: text += "write "; break;
+    case IoVerb::kCreate: text += "create "; break;
+    case IoVerb::kClose: text += "close "; break;
+  }
+  if (!file.empty()) {
+    text += Quoted(file);
+  } else {
+    text += verb == IoVerb::kRead ? "standard input" : "to standard output";
+  }
+  return text + ": " + std::string(reason);
+}
+
+}  // namespace vorn
