@@ -19,10 +19,27 @@ std::string DidYouMean(const std::vector<std::string>& meant) {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// Control bytes in caret form (ESC as ^[), so that a line quoting a source shows on a
+// terminal as text and never acts on it.
+std::string Printable(std::string_view text) {
+  std::string printable;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      printable += '^';
+      printable += static_cast<char>(byte ^ 0x40);
+    } else {
+      printable += c;
+    }
+  }
+  return printable;
+}
+
 }  // namespace
 
 std::string FormatWarning(const Warning& warning) {
-  return warning.file + ":" + std::to_string(warning.line) + ": warning: " + warning.text;
+  return Printable(warning.file) + ":" + std::to_string(warning.line) + ": warning: " +
+         Printable(warning.text);
 }
 
 void Diagnostics::Report(std::string_view file, std::size_t line, WarningKind kind,
@@ -98,7 +115,7 @@ std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_vie
     case IoVerb::kClose: text += "close "; break;
   }
   if (!file.empty()) {
-    text += Quoted(file);
+    text += Quoted(Printable(file));
   } else {
     text += verb == IoVerb::kRead ? "standard input" : "to standard output";
   }

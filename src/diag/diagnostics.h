@@ -34,7 +34,7 @@ struct Warning {
   std::string text;
 };
 
-// "NAME:LINE: warning: TEXT".
+// "NAME:LINE: warning: TEXT", control bytes shown in caret form (^[ for ESC).
 std::string FormatWarning(const Warning& warning);
 
 class WarningSink {
@@ -96,7 +96,7 @@ std::string ByteOrderMarkText();
 enum class IoVerb { kRead, kWrite, kCreate, kClose };
 // "PROGRAM: cannot write 'out.ans': No space left on device"; an empty file name stands
 // for the standard stream of the verb (standard input for reading, standard output
-// otherwise).
+// otherwise). Control bytes of the name are shown in caret form.
 std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_view file,
                           std::string_view reason);
 

@@ -74,6 +74,16 @@ TEST(Diagnostics, PassesTheFirstOnAndCountsTheRest) {
   EXPECT_EQ(4u, diagnostics.reported());
 }
 
+TEST(FormatWarning, ShowsControlBytesAsText) {
+  Warning warning;
+  warning.file = "a\tb";
+  warning.line = 12;
+  warning.text = "[\x1b[0m x] is dropped \x7f";
+  EXPECT_EQ("a^Ib:12: warning: [^[[0m x] is dropped ^?", FormatWarning(warning));
+  EXPECT_EQ("vorncom: cannot create 'out^@x': y",
+            IoFailureLine("vorncom", IoVerb::kCreate, std::string("out\0x", 5), "y"));
+}
+
 TEST(IoFailureLine, NamesTheFileOrTheStream) {
   EXPECT_EQ("vorncom: cannot write 'out.ans': No space left on device",
             IoFailureLine("vorncom", IoVerb::kWrite, "out.ans", "No space left on device"));

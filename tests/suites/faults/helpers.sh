@@ -10,6 +10,7 @@ chmod 755 "$root"
 failures=0
 case_name=""
 case_failed=0
+stderr_checked=0
 work=""
 status=""
 
@@ -52,14 +53,19 @@ begin() {
   finish
   case_name=$1
   case_failed=0
+  stderr_checked=0
   work="$root/$case_name"
   mkdir -m 755 "$work"
   cd "$work" || exit 1
 }
 
-# Reports the case that is open, if any.
+# Reports the case that is open, if any. A case that did not look at standard error
+# expects it empty.
 finish() {
   [ -z "$case_name" ] && return
+  if [ $stderr_checked = 0 ] && [ -s "$root/$case_name.stderr" ]; then
+    fail "unexpected standard error: $(head -3 "$root/$case_name.stderr")"
+  fi
   if [ $case_failed = 0 ]; then
     echo "$case_name: ok"
   else
@@ -116,6 +122,7 @@ run() {
   printf '%b' "$keys" > "$root/$case_name.keys"
   snapshot > "$root/$case_name.before"
   : > "$root/$case_name.console"
+  exec {saved_stderr}>&2 2>"$root/$case_name.stderr"
   case $stdout in
     capture)
       "${wrapper[@]}" "$program" "$@" < "$stdin" > "$root/$case_name.console"
@@ -145,7 +152,20 @@ run() {
       wait $pid
       status=$? ;;
   esac
+  exec 2>&$saved_stderr {saved_stderr}>&-
   cd "$work" || exit 1
+}
+
+# expect_stderr [LINE...]: standard error held exactly these lines.
+expect_stderr() {
+  stderr_checked=1
+  local expected="$root/$case_name.expected.stderr"
+  : > "$expected"
+  [ $# -gt 0 ] && printf '%s\n' "$@" > "$expected"
+  if ! cmp -s "$expected" "$root/$case_name.stderr"; then
+    fail "standard error differs (expected, then actual):"
+    diff "$expected" "$root/$case_name.stderr" | head -10
+  fi
 }
 
 expect_status() {

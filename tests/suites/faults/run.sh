@@ -63,21 +63,25 @@ begin dec_full_at_close
 put in.ans "$compiled_line"
 run --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot close '\''/dev/full'\'': No space left on device'
 
 begin dec_full_at_write
 big in.ans $mib
 run --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot write '\''/dev/full'\'': No space left on device'
 
 begin com_full_at_close
 put in.src "$source_line"
 run vorncom in.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot close '\''/dev/full'\'': No space left on device'
 
 begin com_full_at_write
 big in.src $mib
 run vorncom in.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot write '\''/dev/full'\'': No space left on device'
 
 # A directive that ends its line writes every include line but the last itself.
 begin com_full_at_include_write
@@ -85,28 +89,33 @@ put main.src '[INCLUDE big.src]\r\n'
 big big.src $mib; big part $mib; cat part >> big.src; rm part
 run vorncom main.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot write '\''/dev/full'\'': No space left on device'
 
 # Outputs that cannot be created.
 begin dec_output_dir_missing
 put in.ans "$compiled_line"
 run vorndec in.ans nodir/out.src
 expect_status 2; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot create '\''nodir/out.src'\'': No such file or directory'
 
 begin com_output_dir_missing
 put in.src "$source_line"
 run vorncom in.src nodir/out.ans
 expect_status 2; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot create '\''nodir/out.ans'\'': No such file or directory'
 
 # With standard input empty, an overwrite question would show in the console.
 begin dec_output_is_directory
 put in.ans "$compiled_line"; mkdir out.src
 run vorndec in.ans out.src
 expect_status 21; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot create '\''out.src'\'': Is a directory'
 
 begin com_output_is_directory
 put in.src "$source_line"; mkdir out.ans
 run vorncom in.src out.ans
 expect_status 21; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot create '\''out.ans'\'': Is a directory'
 
 # The output is the input under another name: even with /o, the input is not emptied.
 begin com_output_is_input_by_link
@@ -147,6 +156,7 @@ put main.src 'A[INCLUDE secret.src]B\r\nC\r\n'
 put secret.src 'S\r\n'; chmod 000 secret.src
 run --as-user vorncom main.src out.ans
 expect_status 0; expect_console vorncom; expect_unchanged out.ans
+expect_stderr 'main.src:1: warning: cannot open include file '\''secret.src'\'': Permission denied'
 expect_file out.ans 'AB\r\nC\r\n'
 
 # A folder, the output reached by another name, and a name that holds a NUL byte,
@@ -157,6 +167,9 @@ put part 'X\r\n'
 put main.src 'A[INCLUDE sub]B\r\nC[INCLUDE ./out.ans]D\r\nE[INCLUDE part\0.src]F\r\n'
 run vorncom main.src out.ans
 expect_status 0; expect_console vorncom; expect_unchanged out.ans
+expect_stderr 'main.src:1: warning: cannot open include file '\''sub'\'': Is a directory' \
+    'main.src:2: warning: cannot open include file '\''./out.ans'\'': it is the output file being written' \
+    'main.src:3: warning: cannot open include file '\''part^@.src'\'': No such file or directory'
 expect_file out.ans 'AB\r\nCD\r\nEF\r\n'
 
 # An existing output that the user cannot read counts as absent: no question, and
@@ -166,12 +179,14 @@ hand_to_user
 put in.ans "$compiled_line"; put out.src 'old\r\n'; chmod 000 out.src
 run --as-user vorndec in.ans out.src
 expect_status 13; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot create '\''out.src'\'': Permission denied'
 
 begin com_output_unreadable
 hand_to_user
 put in.src "$source_line"; put out.ans 'old\r\n'; chmod 000 out.ans
 run --as-user vorncom in.src out.ans
 expect_status 13; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot create '\''out.ans'\'': Permission denied'
 
 # Reads that fail after the open succeeded. The process's own memory file cannot be
 # read at offset 0, where nothing is mapped.
@@ -179,17 +194,20 @@ if head -c 1 /proc/self/mem 2>&1 >/dev/null | grep -q 'Input/output error'; then
   begin dec_input_read_error
   run vorndec /proc/self/mem out.src
   expect_status 5; expect_console vorndec; expect_unchanged out.src
+  expect_stderr 'vorndec: cannot read '\''/proc/self/mem'\'': Input/output error'
   expect_file out.src ''
 
   begin com_input_read_error
   run vorncom /proc/self/mem out.ans
   expect_status 5; expect_console vorncom; expect_unchanged out.ans
+  expect_stderr 'vorncom: cannot read '\''/proc/self/mem'\'': Input/output error'
   expect_file out.ans ''
 
   begin com_include_read_error
   put main.src 'A[INCLUDE /proc/self/mem]B\r\n'
   run vorncom main.src out.ans
   expect_status 5; expect_console vorncom; expect_unchanged out.ans
+  expect_stderr 'vorncom: cannot read '\''/proc/self/mem'\'': Input/output error'
   expect_file out.ans ''
 else
   echo "read errors: skipped (/proc/self/mem cannot serve as an unreadable file here)"
@@ -199,32 +217,38 @@ fi
 begin dec_keyboard_line_error
 run --stdin . vorndec
 expect_status 21; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot read standard input: Is a directory'
 
 begin com_keyboard_key_error
 put in.src "$source_line"; put out.ans 'old\r\n'
 run --stdin . vorncom in.src out.ans
 expect_status 21; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot read standard input: Is a directory'
 
 # Standard output unusable from the first console write on: nothing is created.
 begin dec_stdout_closed
 put in.ans "$compiled_line"
 run --stdout closed vorndec in.ans out.src
 expect_status 9; expect_unchanged
+expect_stderr 'vorndec: cannot write to standard output: Bad file descriptor'
 
 begin com_stdout_closed
 put in.src "$source_line"
 run --stdout closed vorncom in.src out.ans
 expect_status 9; expect_unchanged
+expect_stderr 'vorncom: cannot write to standard output: Bad file descriptor'
 
 begin dec_pipe_no_reader
 put in.ans "$compiled_line"
 run --stdout no-reader vorndec in.ans out.src
 expect_status 32; expect_unchanged
+expect_stderr 'vorndec: cannot write to standard output: Broken pipe'
 
 begin com_pipe_no_reader
 put in.src "$source_line"
 run --stdout no-reader vorncom in.src out.ans
 expect_status 32; expect_unchanged
+expect_stderr 'vorncom: cannot write to standard output: Broken pipe'
 
 # The pipe breaks while the program waits at the overwrite question, or at the
 # name prompts; the answers come only after the reader has gone.
@@ -232,11 +256,13 @@ begin dec_pipe_reader_quits
 put in.ans "$compiled_line"; put out.src 'old\r\n'
 run --keys y --stdout reader-quits vorndec in.ans out.src
 expect_status 32; expect_console_bytes '\nVORNDEC: '; expect_unchanged
+expect_stderr 'vorndec: cannot write to standard output: Broken pipe'
 
 begin com_pipe_reader_quits
 put in.src "$source_line"
 run --keys 'in.src\nout.ans\ny' --stdout reader-quits vorncom
 expect_status 32; expect_console_bytes '\nVORNCOM: '; expect_unchanged
+expect_stderr 'vorncom: cannot write to standard output: Broken pipe'
 
 # Standard input at its end at each prompt and question.
 begin dec_eof_at_input_name
@@ -286,6 +312,7 @@ begin dec_nul_output_name
 put in.ans "$compiled_line"
 run --keys 'in.ans\nout\0x\n' vorndec
 expect_status 2; expect_console vorndec; expect_unchanged
+expect_stderr 'vorndec: cannot create '\''out^@x'\'': No such file or directory'
 
 begin com_nul_input_name
 put a "$source_line"; put out.ans 'old\r\n'
@@ -296,6 +323,7 @@ begin com_nul_output_name
 put in.src "$source_line"
 run --keys 'in.src\nout\0x\n' vorncom
 expect_status 2; expect_console vorncom; expect_unchanged
+expect_stderr 'vorncom: cannot create '\''out^@x'\'': No such file or directory'
 
 finish
 if [ $failures -ne 0 ]; then

@@ -75,7 +75,8 @@ EOF
 
 # start_pane NAME PROGRAM [VARIABLE=VALUE...]: a fresh folder with the examples and an
 # existing output of each kind, and a pane running PROGRAM in it in prompt mode, with
-# the variables set. Every byte the pane shows is recorded in the file raw.
+# the variables set, after running the shell text in pane_setup (if set) there. Every
+# byte the pane shows is recorded in the file raw.
 start_pane() {
   scenario=$1
   work="$scratch/$scenario"
@@ -84,6 +85,7 @@ start_pane() {
     "$work/"
   printf 'old\r\n' > "$work/out.src"
   printf 'old\r\n' > "$work/out.ans"
+  [ -n "${pane_setup:-}" ] && (cd "$work" && eval "$pane_setup")
   tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y 25 -c "$work" \
     "env ${*:3} bash $scratch/${pane_wrapper:-wrapper.sh} $bin_dir/$2"
   pane_tty=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_tty}')
@@ -328,6 +330,35 @@ vorncom_stop() {
   cmp -s "$work/new.ans" "$work/expected.ans" || fail "new.ans differs from a run with /a"
 }
 
+# Warnings on standard error, which is the pane's terminal too: each starts on a line
+# of its own, also in the middle of a row of dots, and the console's bytes stay the
+# same as with standard error elsewhere.
+vorncom_warnings() {
+  wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_line "  Parsing the input file." "dots before the warning"
+  expect_line "warn.src:7: warning: [USRNAME] is not a keyword and is copied as written; did yo" \
+    "the warning, from the left margin"
+  expect_line ".Done!" "dots after the warning"
+  (cd "$work" && "$bin_dir/vorncom" warn.src apart.ans /o < /dev/null > apart.console \
+    2> apart.stderr)
+  grep -q "warning" "$work/apart.console" && fail "a warning went to standard output"
+  grep -q "^  Parsing the input file\.\.Done!$" "$work/apart.console" ||
+    fail "the console of a run with standard error elsewhere: $(cat "$work/apart.console")"
+  [ "$(wc -l < "$work/apart.stderr")" = 1 ] || fail "standard error: $(cat "$work/apart.stderr")"
+  cmp -s "$work/out.ans" "$work/apart.ans" || fail "the output differs between the runs"
+}
+
+# A failed write: the line that names the file starts on a line of its own, then the
+# runtime error.
+vorncom_full() {
+  wait_for "Runtime error" || return 0
+  expect_terminal_restored 28
+  expect_line "  Parsing the input file" "progress before the failure"
+  expect_line "vorncom: cannot write '/dev/full': No space left on device" "the failed write"
+  expect_line "Runtime error 028 at 0004:0067." "the runtime error"
+}
+
 for run in vorndec_run vorndec_interrupt vorncom_run vorncom_interrupt; do
   start_pane "$run" "${run%%_*}"
   "$run"
@@ -338,6 +369,19 @@ start_pane vorncom_dumb_terminal vorncom TERM=dumb
 vorncom_dumb_terminal
 pane_wrapper=job_wrapper.sh start_pane vorncom_stop vorncom
 vorncom_stop
+
+source_lines() {  # COUNT LINE-WITH-A-WARNING: numbered lines, one with a typo
+  local i
+  for ((i = 1; i <= $1; i++)); do
+    if [ "$i" = "$2" ]; then printf 'Hello [USRNAME]\r\n'; else printf 'line %d\r\n' "$i"; fi
+  done
+}
+pane_setup="source_lines 12 7 > warn.src" start_pane vorncom_warnings \
+  "vorncom warn.src out.ans /o"
+vorncom_warnings
+pane_setup="head -c 1048576 /dev/zero | tr '\\0' x > big.src; printf '\\r\\n' >> big.src" \
+  start_pane vorncom_full "vorncom big.src /dev/full /o"
+vorncom_full
 
 if [ $failures -ne 0 ]; then
   echo "terminal: $failures check(s) failed"

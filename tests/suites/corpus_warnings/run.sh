@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# False alarms of the compiler's warnings: real display files, decompiled and compiled
+# back, are sources without mistakes, so every warning on them is a false alarm. It
+# runs on the bundled ansilove examples and on every file of the shared corpus.
+#
+#   run.sh BIN_DIR
+#
+# A warning counts as reviewed when its line ("FILE.src:LINE: warning: TEXT", FILE
+# the corpus file's name) is in the file "reviewed" beside this script; every other
+# one fails the suite, and so does a reviewed line that no longer comes. Exits 77
+# (skipped) after the bundled examples when the corpus is not there.
+set -u
+bin_dir=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../.." && pwd)
+corpus="$top/../shared/corpus/ansi"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-corpus-warnings.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+: > warnings
+
+# check FILE...: decompiles and compiles each file, keeping the compiler's warnings.
+check() {
+  local file name
+  for file in "$@"; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    cp "$file" "$name"
+    "$bin_dir/vorndec" "$name" "$name.src" </dev/null >/dev/null 2>>warnings ||
+      { echo "vorndec $name: exit status $?"; exit 1; }
+    "$bin_dir/vorncom" "$name.src" "$name.again" /a </dev/null >/dev/null 2>>warnings ||
+      { echo "vorncom $name.src: exit status $?"; exit 1; }
+    count=$((count + 1))
+  done
+}
+
+count=0
+check "$top"/tests/data/ansilove/*.ans
+have_corpus=0
+if [ -d "$corpus" ]; then
+  have_corpus=1
+  check "$corpus"/*
+else
+  echo "No corpus at $corpus: only the bundled examples are checked."
+fi
+
+reviewed="$here/reviewed"
+sort warnings > found
+grep -v '^#' "$reviewed" | grep -v '^$' | sort > expected
+failed=0
+while IFS= read -r line; do
+  echo "false alarm: $line"
+  failed=1
+done < <(comm -23 found expected)
+if [ $have_corpus = 1 ]; then
+  while IFS= read -r line; do
+    echo "reviewed warning no longer given (remove it from $reviewed): $line"
+    failed=1
+  done < <(comm -13 found expected)
+fi
+echo "$count files decompiled and compiled: $(wc -l < found) warning(s)," \
+  "$(comm -12 found expected | wc -l) of them reviewed."
+[ $failed = 0 ] && [ $have_corpus = 0 ] && exit 77
+exit $failed
