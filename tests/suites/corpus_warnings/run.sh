@@ -26,12 +26,14 @@ check() {
   for file in "$@"; do
     [ -f "$file" ] || continue
     name=$(basename "$file")
-    cp "$file" "$name"
-    "$bin_dir/vorndec" "$name" "$name.src" </dev/null >/dev/null 2>>warnings ||
-      { echo "vorndec $name: exit status $?"; exit 1; }
-    "$bin_dir/vorncom" "$name.src" "$name.again" /a </dev/null >/dev/null 2>>warnings ||
-      { echo "vorncom $name.src: exit status $?"; exit 1; }
+    # A folder each: the bundled examples are in the corpus too.
     count=$((count + 1))
+    mkdir "$count"
+    cp "$file" "$count/$name"
+    (cd "$count" && "$bin_dir/vorndec" "$name" "$name.src" </dev/null >/dev/null) \
+      2>>warnings || { echo "vorndec $name: exit status $?"; exit 1; }
+    (cd "$count" && "$bin_dir/vorncom" "$name.src" "$name.again" /a </dev/null >/dev/null) \
+      2>>warnings || { echo "vorncom $name.src: exit status $?"; exit 1; }
   done
 }
 
