@@ -59,11 +59,11 @@ void BM_DecodeCompiledLine(benchmark::State& bench) {
   const std::vector<std::string> lines = Lines(kCompiledLines);
   std::string DecodedLine;
   std::size_t written = 0;
-  const auto split = [&written](const std::string& line) { written += line.size(); };
   for (auto _ : bench) {
     for (const std::string& line : lines) {
       DecodedLine.clear();
-      vorn::DecodeCompiledLine(line, DecodedLine, split);
+      vorn::StringOutput out(DecodedLine);
+      vorn::DecodeLineTo(line, out);
       written += DecodedLine.size();
     }
   }

@@ -3,8 +3,8 @@
 //     than the includes can add, no code cut off (with code bytes kept out of the
 //     sources), no escape sequence at all without ANSI output;
 //   a translator that refuses every token: every line comes out as it went in;
-//   the round trip: for a compiled file without close brackets, decompiling, compiling
-//     with ANSI output and decompiling again gives the first decompiled text;
+//   the round trip: a compiled file without the forms that the rules change comes back
+//     byte for byte from decompiling it and compiling the result with ANSI output;
 //   staged colour merging: merging after every appended part, from the resume point,
 //     equals one merge of the whole line and re-merging from the start each time.
 #include <cstddef>
@@ -19,6 +19,7 @@
 #include "compiler/compile_driver.h"
 #include "decompiler/line_decoder.h"
 #include "fuzz_support.h"
+#include "parse/line_parser.h"
 #include "shell/console_out.h"
 #include "text/line_file.h"
 
@@ -167,7 +168,12 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
   const std::size_t main_lines = SplitTextLines(main_file).size();
   FUZZ_CHECK(console == ProgressText(main_lines / 5 + includes.include_lines));
 
-  const std::vector<std::string> out_lines = vorn_fuzz::SplitCrLfLines(run.out);
+  // The main file's Ctrl-Z and what follows it come last, unchanged.
+  const std::string_view tail = vorn_fuzz::TailOf(main_file);
+  FUZZ_CHECK(run.out.size() >= tail.size() &&
+             run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0);
+  const std::vector<std::string> out_lines =
+      vorn_fuzz::SplitCrLfLines(std::string_view(run.out).substr(0, run.out.size() - tail.size()));
   FUZZ_CHECK(out_lines.size() >= main_lines);
   FUZZ_CHECK(out_lines.size() <= main_lines + includes.include_lines);
   if (clean) {
@@ -187,7 +193,11 @@ void CheckRefusingTranslator(const std::string& source, bool ansi, std::size_t c
   const RunResult run = Compile(source, ansi, chunk, no_includes, RefuseEveryToken);
   const std::vector<std::string> lines = SplitTextLines(source);
   FUZZ_CHECK(run.console == ProgressText(lines.size() / 5));
-  const std::vector<std::string> out_lines = vorn_fuzz::SplitCrLfLines(run.out);
+  const std::string_view tail = vorn_fuzz::TailOf(source);
+  FUZZ_CHECK(run.out.size() >= tail.size() &&
+             run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0);
+  const std::vector<std::string> out_lines =
+      vorn_fuzz::SplitCrLfLines(std::string_view(run.out).substr(0, run.out.size() - tail.size()));
   FUZZ_CHECK(out_lines.size() == lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!ansi || lines[i].find(kEsc) == std::string::npos) {
@@ -200,60 +210,55 @@ void CheckRefusingTranslator(const std::string& source, bool ansi, std::size_t c
   }
 }
 
-// Keyword arguments that compile back to the same text: one to three digits.
-bool IsDigitsUpToThree(std::string_view text) {
-  if (text.empty() || text.size() > 3) return false;
-  for (const char c : text) {
-    if (!IsDigit(c)) return false;
+// Finds, in the events of a compiled line, the forms whose round trip the rules
+// change: colour lists of three or four numbers (the merge joins pairs only), colour
+// numbers with leading zeros, and ^F or ^K with a lower-case letter or one without a row.
+struct ChangedForms {
+  bool found = false;
+  void OnText(std::string_view) {}
+  void OnControl(const vorn::ControlEvent&) {}
+  void OnHostCode(const vorn::HostCodeEvent& e) {
+    found = found || e.keyword == 0 || (e.letter >= 'a' && e.letter <= 'z');
   }
-  return true;
-}
-
-// Whether every keyword of a decompiled text (whose every bracket pair is a keyword)
-// has arguments that survive compiling: the compiler keeps three digits of
-// an argument and digits only, where the decoder copies number texts as written.
-bool ArgumentsSurviveCompiling(const std::string& text) {
-  for (std::size_t open = text.find('['); open != std::string::npos;
-       open = text.find('[', open + 1)) {
-    const std::size_t close = text.find(']', open);
-    if (close == std::string::npos) return false;
-    const std::string_view token(text.data() + open + 1, close - open - 1);
-    const std::size_t paren = token.find('(');
-    if (paren == std::string_view::npos) continue;
-    if (token.back() != ')') return false;
-    const std::string_view list = token.substr(paren + 1, token.size() - paren - 2);
-    const std::size_t comma = list.find(',');
-    if (comma == std::string_view::npos) {
-      if (!IsDigitsUpToThree(list)) return false;
-    } else if (!IsDigitsUpToThree(list.substr(0, comma)) ||
-               !IsDigitsUpToThree(list.substr(comma + 1))) {
-      return false;
+  void OnScreen(const vorn::ScreenEvent& e) {
+    if (e.bytes.back() != 'm') return;
+    found = found || e.count > 2;
+    // After ESC "[", a number that starts with 0 and has more digits.
+    for (std::size_t i = 2; i + 1 < e.bytes.size(); ++i) {
+      const bool starts = i == 2 || e.bytes[i - 1] == ';';
+      found = found || (starts && e.bytes[i] == '0' && IsDigit(e.bytes[i + 1]));
     }
   }
-  return true;
-}
+  void OnForeign(const vorn::ForeignEvent&) {}
+};
 
+// A compiled file without the forms the round trip changes comes back byte for byte
+// from decompiling it and compiling the result with ANSI output. Left out besides the
+// forms above: close brackets (no plain text can read as a keyword), an "m" right before
+// ESC "[" (the merge joins touching colour sequences), a ^F or ^K last on its line, and
+// line ends other than CR LF (each line is written with CR LF).
 void CheckRoundTrip(std::string compiled) {
-  // No close bracket in the compiled text, so that every pair in the decompiled text
-  // is a keyword (an open bracket alone stays plain text both ways); and no "m" that
-  // the merge could take for the end of a sequence ("M" ends a colour sequence too).
   for (char& c : compiled) {
     if (c == ']') c = '}';
-    if (c == 'm') c = 'M';
+  }
+  if (compiled.find("m\x1b[") != std::string::npos) return;
+  const std::size_t ctrl_z = compiled.find('\x1a');
+  const std::string_view text = std::string_view(compiled).substr(0, ctrl_z);
+  if (!text.empty() && (text.size() < 2 || text.substr(text.size() - 2) != "\r\n")) return;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+       cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return;
   }
   for (const std::string& line : SplitTextLines(compiled)) {
-    if (line.size() >= 200) return;
+    if (!line.empty() && (line.back() == 6 || line.back() == 11)) return;
+    ChangedForms forms;
+    vorn::ParseLine(line, forms);
+    if (forms.found) return;
   }
-  const std::string decompiled = Decompile(compiled);
-  // A line cut by a split decodes to the same cut and an empty line after it.
-  for (const std::string& line : vorn_fuzz::SplitCrLfLines(decompiled)) {
-    if (line.size() > 220) return;
-  }
-  if (!ArgumentsSurviveCompiling(decompiled)) return;
   MemoryIncludes no_includes({}, "", 1);
-  const RunResult recompiled = Compile(decompiled, true, vorn::TextReader::kBufferSize,
-                                       no_includes);
-  FUZZ_CHECK(Decompile(recompiled.out) == decompiled);
+  const RunResult recompiled =
+      Compile(Decompile(compiled), true, vorn::TextReader::kBufferSize, no_includes);
+  FUZZ_CHECK(recompiled.out == compiled);
 }
 
 // Every ESC starts ESC "[", digits and ";", and a final letter, and no "m" stands

@@ -1,6 +1,7 @@
 // The decompiler's whole-file conversion against what its input allows: the progress
-// dots, CR LF output lines, where long lines are split and how long a decoded line
-// can get; lines of plain bytes come out unchanged, only re-split.
+// dots, one CR LF output line per input line, the Ctrl-Z tail copied unchanged, and
+// lines of plain bytes unchanged. Each line's events are read by the usual and the
+// plain path of the parser, which must agree and cover the line's bytes in order.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "decompiler/line_decoder.h"
 #include "fuzz_support.h"
+#include "parse/line_parser.h"
 #include "shell/console_out.h"
 #include "text/line_file.h"
 
@@ -17,7 +19,6 @@ namespace {
 
 using vorn_fuzz::ByteCursor;
 
-constexpr std::size_t kThreshold = 220;
 // The most text one code can give: a bracketed name of up to 8 characters, and for an
 // escape sequence four colour keywords (a GOTOXY gives at most 11 characters besides
 // the number texts, which are bytes of the line themselves).
@@ -34,70 +35,85 @@ bool IsCodeStart(unsigned char byte) {
   }
 }
 
-// The most keyword text that the codes of a line can add besides its own bytes.
-std::size_t CodeTextBound(std::string_view line) {
-  std::size_t bound = 0;
+// Every event with all its fields, in one text, and the bytes the events cover.
+struct Recorder {
+  std::string events;
+  std::string covered;
+
+  void Add(std::string_view bytes) { covered += bytes; }
+  void Field(std::string_view text) {
+    events += std::to_string(text.size());
+    events += ':';
+    events += text;
+  }
+  void OnText(std::string_view run) {
+    events += 'T';
+    Field(run);
+    Add(run);
+  }
+  void OnControl(const vorn::ControlEvent& e) {
+    events += 'C' + std::to_string(e.keyword) + "," + std::to_string(e.byte);
+    FUZZ_CHECK(e.bytes.size() == 1 && static_cast<unsigned char>(e.bytes[0]) == e.byte);
+    Add(e.bytes);
+  }
+  void OnHostCode(const vorn::HostCodeEvent& e) {
+    events += 'H' + std::to_string(e.keyword) + "," + std::to_string(e.lead) + "," +
+              std::to_string(e.letter);
+    FUZZ_CHECK(e.bytes.size() == 2);
+    Add(e.bytes);
+  }
+  void OnScreen(const vorn::ScreenEvent& e) {
+    events += 'S' + std::to_string(e.count);
+    for (const vorn::KeywordId id : e.keywords) events += "," + std::to_string(id);
+    Field(e.numbers[0]);
+    Field(e.numbers[1]);
+    Field(e.bytes);
+    FUZZ_CHECK(e.count >= 1 && e.count <= vorn::ScreenEvent::kMaxKeywords);
+    Add(e.bytes);
+  }
+  void OnForeign(const vorn::ForeignEvent& e) {
+    events += 'F' + std::to_string(static_cast<int>(e.kind)) + "," +
+              std::to_string(e.private_marker) + "," + std::to_string(e.final_byte);
+    Field(e.parameters);
+    Field(e.intermediates);
+    Field(e.bytes);
+    FUZZ_CHECK(!e.bytes.empty() && static_cast<unsigned char>(e.bytes[0]) == vorn::kEsc);
+    Add(e.bytes);
+  }
+};
+
+// Parses and decodes one line from a buffer of exactly its size, so that a read past
+// the line's end is an out-of-bounds read; checks its events and returns its source.
+std::string CheckLine(const std::string& line) {
+  std::unique_ptr<char[]> exact(new char[line.size()]);
+  line.copy(exact.get(), line.size());
+  const std::string_view view(exact.get(), line.size());
+  Recorder usual, plain;
+  vorn::ParseLine(view, usual);
+  vorn::ParseLinePlain(view, plain);
+  FUZZ_CHECK(usual.events == plain.events);
+  // Only a ^F or ^K that ends the line makes no event.
+  if (usual.covered != line) {
+    FUZZ_CHECK(usual.covered.size() + 1 == line.size());
+    FUZZ_CHECK(line.compare(0, usual.covered.size(), usual.covered) == 0);
+    FUZZ_CHECK(line.back() == vorn::kControlF || line.back() == vorn::kControlK);
+  }
+
+  const std::string decoded = vorn::DecodeCompiledLine(view);
+  bool plain_line = true;
+  std::size_t bound = line.size();
   for (const char c : line) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == 27) {
+    plain_line = plain_line && !IsCodeStart(byte);
+    if (byte == vorn::kEsc) {
       bound += kMaxEscapeKeywords;
     } else if (IsCodeStart(byte)) {
       bound += kMaxCodeKeyword;
     }
   }
-  return bound;
-}
-
-// A plain line cut after every 221st character, the rest (maybe empty) last.
-std::vector<std::string> Resplit(std::string_view line) {
-  std::vector<std::string> pieces;
-  while (line.size() > kThreshold) {
-    pieces.emplace_back(line.substr(0, kThreshold + 1));
-    line.remove_prefix(kThreshold + 1);
-  }
-  pieces.emplace_back(line);
-  return pieces;
-}
-
-// Decodes one line from a buffer of exactly its size, so that a read past the line's
-// end is an out-of-bounds read.
-std::vector<std::string> DecodePieces(const std::string& line) {
-  std::unique_ptr<char[]> exact(new char[line.size()]);
-  line.copy(exact.get(), line.size());
-  std::vector<std::string> pieces;
-  std::string decoded;
-  vorn::DecodeCompiledLine(std::string_view(exact.get(), line.size()), decoded,
-                           [&pieces](const std::string& piece) { pieces.push_back(piece); });
-  pieces.push_back(decoded);
-  return pieces;
-}
-
-void CheckLine(const std::string& line, const std::vector<std::string>& pieces) {
-  bool plain = true;
-  for (const char c : line) plain = plain && !IsCodeStart(static_cast<unsigned char>(c));
-  if (plain) {
-    FUZZ_CHECK(pieces == Resplit(line));
-    return;
-  }
-  const std::size_t code_bound = CodeTextBound(line);
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const std::string& piece = pieces[i];
-    total += piece.size();
-    // Past the threshold only codes add text, and then one plain character ends it.
-    FUZZ_CHECK(piece.size() <= kThreshold + 1 + code_bound);
-    const bool split_here = i + 1 < pieces.size();
-    if (split_here) {
-      FUZZ_CHECK(piece.size() > kThreshold);
-      FUZZ_CHECK(!IsCodeStart(static_cast<unsigned char>(piece.back())));
-      // Had a plain character carried it past the threshold earlier, the split would
-      // have come there: what stands before the last character is a keyword.
-      if (piece.size() > kThreshold + 1) FUZZ_CHECK(piece[piece.size() - 2] == ']');
-    } else if (piece.size() > kThreshold) {
-      FUZZ_CHECK(piece.back() == ']');
-    }
-  }
-  FUZZ_CHECK(total <= line.size() + code_bound);
+  if (plain_line) FUZZ_CHECK(decoded == line);
+  FUZZ_CHECK(decoded.size() <= bound);
+  return decoded;
 }
 
 }  // namespace
@@ -126,17 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(console.text() == "  Parsing the input file." +
                                    std::string(lines.size() / 5, '.') + "Done!\n\n");
 
-  const std::vector<std::string> out_lines = vorn_fuzz::SplitCrLfLines(out);
-  std::vector<std::string> expected;
-  for (const std::string& line : lines) {
-    const std::vector<std::string> pieces = DecodePieces(line);
-    CheckLine(line, pieces);
-    expected.insert(expected.end(), pieces.begin(), pieces.end());
-  }
-  // Each line is decoded on its own: the file's output is its lines' pieces in order.
-  FUZZ_CHECK(out_lines == expected);
-  for (const std::string& out_line : out_lines) {
-    FUZZ_CHECK(out_line.find(vorn::kCtrlZ) == std::string::npos);
-  }
+  // The lines, each on one output line, then the Ctrl-Z and all after it as they were.
+  std::string expected;
+  for (const std::string& line : lines) expected += CheckLine(line) + "\r\n";
+  expected += vorn_fuzz::TailOf(data);
+  FUZZ_CHECK(out == expected);
   return 0;
 }

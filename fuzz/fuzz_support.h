@@ -39,6 +39,12 @@ inline std::vector<std::string> SplitTextLines(std::string_view data) {
   return lines;
 }
 
+// A Ctrl-Z that ends a text and every byte after it; empty when there is none.
+inline std::string_view TailOf(std::string_view data) {
+  const std::size_t ctrl_z = data.find('\x1a');
+  return ctrl_z == std::string_view::npos ? std::string_view() : data.substr(ctrl_z);
+}
+
 // The lines of written output, which must be CR LF lines with no other CR.
 inline std::vector<std::string> SplitCrLfLines(std::string_view out) {
   std::vector<std::string> lines;

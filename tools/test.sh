@@ -14,6 +14,9 @@ need_build_packages
 # its manual pages; chromium, python3-pil, fonts-pc: the HTML pages in a browser.
 need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db \
   chromium python3-pil fonts-pc
+# Everything a suite needs is installed now: a suite may skip only for want of the
+# shared corpus.
+export VORN_ALL_SUITES=1
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null

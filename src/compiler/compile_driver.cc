@@ -73,6 +73,11 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
     out.EndLine();
     IoCheck(out.error(), site::kCompilerWrite);
   }
+  // A Ctrl-Z that ends the source and what follows it (a SAUCE record) are copied as
+  // they are.
+  bool failed_read = false;
+  const int error = CopyRest(InputFile, *state.OutputFile, &failed_read);
+  IoCheck(error, failed_read ? site::kCompilerRead : site::kCompilerWrite);
   console.Write("Done!", site::kConsoleWrite);
   console.LineEnd(site::kConsoleWrite);
   console.LineEnd(site::kConsoleWrite);

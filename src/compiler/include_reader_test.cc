@@ -199,12 +199,15 @@ TEST(CompileFile, WritesOneLineForEveryMainLine) {
     bool ansi;
   } kCases[] = {
       {"", "", false},
-      {"\x1a" "A\r\n", "", false},
       {"\r\n", "\r\n", false},
       {"\r\n\r\n", "\r\n\r\n", false},
-      // A last line without its line end; nothing after a Ctrl-Z.
+      // A last line without its line end.
       {"a\r\nb", "a\r\nb\r\n", false},
-      {"a\r\n\x1a" "b\r\n", "a\r\n", false},
+      // A Ctrl-Z ends the source; it and what follows are copied, not compiled.
+      {"\x1a" "A\r\n", "\x1a" "A\r\n", false},
+      {"a\r\n\x1a" "b\r\n", "a\r\n\x1a" "b\r\n", false},
+      {"[HIGH]a\x1a" "[RED]\x01[INCLUDE f]", ESC "[1ma\r\n\x1a" "[RED]\x01[INCLUDE f]", true},
+      {"a[INCLUDE stops]b\x1a" "SAUCE00", "aBb\r\n\x1a" "SAUCE00", false},
       // A bare LF is an ordinary byte; a lone CR ends a line.
       {"a\nb\rc", "a\nb\r\nc\r\n", false},
       {"Hello [USERNAME], [HIGH][RED]welcome\r\n",

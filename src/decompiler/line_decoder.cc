@@ -4,41 +4,39 @@
 
 namespace vorn {
 namespace internal {
-
-const std::array<bool, 256> kIsControlByte = [] {
-  std::array<bool, 256> table{};
-  for (const unsigned char byte : {1, 2, 3, 4, 5, 6, 7, 11, 12, 23, 24, 27}) {
-    table[byte] = true;
-  }
-  return table;
-}();
-
 namespace {
-using KeywordOfByte = std::string_view (*)(unsigned char);
 
-std::array<PaddedText, 256> KeywordsByByte(KeywordOfByte keyword) {
-  std::array<PaddedText, 256> keywords{};
-  for (int byte = 0; byte < 256; ++byte) {
-    keywords[byte] = Padded(keyword(static_cast<unsigned char>(byte)));
-  }
-  return keywords;
+PaddedText Padded(std::string_view text) {
+  PaddedText padded;
+  text.copy(padded.text, kPaddedSize);
+  padded.size = text.size();
+  return padded;
 }
+
+KeywordTexts BuildKeywordTexts() {
+  KeywordTexts texts;
+  for (KeywordId id = 1; id <= kLastKeyword; ++id) {
+    const std::string name = KeywordById(id).name;
+    texts.plain[static_cast<std::size_t>(id)] = Padded("[" + name + "]");
+    texts.open[static_cast<std::size_t>(id)] = Padded("[" + name + "(");
+  }
+  texts.comma = Padded(",");
+  texts.close = Padded(")]");
+  return texts;
+}
+
 }  // namespace
 
-const std::array<PaddedText, 256> kSingleByteKeywords = KeywordsByByte(SingleByteKeyword);
-const std::array<PaddedText, 256> kControlFKeywords = KeywordsByByte(ControlFKeyword);
-const std::array<PaddedText, 256> kControlKKeywords = KeywordsByByte(ControlKKeyword);
+const KeywordTexts kKeywordTexts = BuildKeywordTexts();
 
 }  // namespace internal
 
 namespace {
 
 // Decoder output straight into the output file's buffer: no line is built apart and
-// copied. A line may reach past the buffer; then its first part is written out, and
-// only its length is kept for the split rule.
+// copied. A line may reach past the buffer; then its first part is written out.
 struct WriterOutput : LineBuilder {
   explicit WriterOutput(TextWriter& writer) : LineBuilder(writer, Mode::kInParts) {}
-  void Split() { EndLine(); }
 };
 static_assert(kPaddedSize == LineBuilder::kBlockSize, "a padded keyword is one block");
 
@@ -56,17 +54,29 @@ void DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console) {
     // A failed write stops the run before the next progress dot.
     IoCheck(out.error(), site::kDecompilerWrite);
     if (LineCount % kProgressPeriod == 0) console.Write(".", site::kConsoleWrite);
-    out.Split();
+    out.EndLine();
   }
 }
 
 }  // namespace
+
+std::string DecodeCompiledLine(std::string_view CompiledLine) {
+  std::string decoded;
+  StringOutput out(decoded);
+  DecodeLineTo(CompiledLine, out);
+  return decoded;
+}
 
 bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console) {
   console.Write("  Parsing the input file.", site::kConsoleWrite);
   WriterOutput out(OutputFile);
   DecodeFile(InputFile, out, console);
   IoCheck(out.Finish(), site::kDecompilerWrite);
+  // A Ctrl-Z that ends the input and what follows it (a SAUCE record) are copied as
+  // they are.
+  bool failed_read = false;
+  const int error = CopyRest(InputFile, OutputFile, &failed_read);
+  IoCheck(error, failed_read ? site::kDecompilerRead : site::kDecompilerWrite);
   console.Write("Done!", site::kConsoleWrite);
   console.LineEnd(site::kConsoleWrite);
   console.LineEnd(site::kConsoleWrite);

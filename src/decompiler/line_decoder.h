@@ -1,151 +1,158 @@
-// The decompiler's conversion loop: compiled display lines become source lines, host
-// codes become their keywords and escape sequences go to the escape decoder.
+// The decompiler's conversion loop: compiled display lines become source lines. The
+// parser cuts each line into events; this writes each event's source text: host codes
+// and recognised sequences as their keywords, everything else as its own bytes.
 #ifndef VORN_DECOMPILER_LINE_DECODER_H_
 #define VORN_DECOMPILER_LINE_DECODER_H_
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
-#include "decompiler/escape_decoder.h"
+#include "parse/line_events.h"
+#include "parse/line_parser.h"
 #include "shell/console_out.h"
 #include "text/line_file.h"
 #include "vocab/keyword_table.h"
 
 namespace vorn {
 
-// A decoded line that holds more than this many characters is split right after the
-// next plain character.
-constexpr std::size_t kSplitThreshold = 220;
 constexpr std::size_t kProgressPeriod = 5;
 
-// The twelve bytes that start a code; every other byte is plain text.
-bool IsControlByte(unsigned char byte);
-
-// Decodes one compiled line (without its line end). Each time a split falls due,
-// `split` is called with DecodedLine, which is emptied afterwards; the last part is
-// left in DecodedLine for the caller to write.
-template <typename SplitFn>
-void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
-                        SplitFn&& split);
+// The source text of one compiled line (without its line end).
+std::string DecodeCompiledLine(std::string_view CompiledLine);
 
 // Reads InputFile to its end and writes its source form to OutputFile, with the
-// progress dots on the console. Always true; failed I/O checks end the process.
+// progress dots on the console. A Ctrl-Z that ends the input is copied to the output
+// with every byte after it. Always true; failed I/O checks end the process.
 bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console);
 
-// The same for any decoder output (see escape_decoder.h): the one loop behind both.
+// --- the decoder's output ---
+//
+// The decoder writes through an output type with these members:
+//   Append(data, n)      bytes of the line, of any length
+//   Reserve(n)           room for n bytes, put with the two calls below
+//   Put(data, n)         bytes within the room reserved
+//   PutPadded(data, n)   the same, where data can be read for kPaddedSize bytes
+// and it can be copied: the line loop works on a copy and hands it back at the end.
+// The program's output writes straight into the output file's buffer, and copies a
+// keyword in one 16-byte move; StringOutput below fills a std::string.
+
+constexpr std::size_t kPaddedSize = 16;
+// The most room one event needs: four colour keywords, or a GOTOXY with two numbers,
+// and the padding of the last copy.
+constexpr std::size_t kMaxCodeText = 64;
+
+// A text in a block that can be copied whole.
+struct PaddedText {
+  char text[kPaddedSize] = {};
+  std::size_t size = 0;
+};
+
+class StringOutput {
+ public:
+  explicit StringOutput(std::string& text) : text_(&text) {}
+  void Append(const char* data, std::size_t size) { text_->append(data, size); }
+  void Reserve(std::size_t) {}
+  void Put(const char* data, std::size_t size) { text_->append(data, size); }
+  void PutPadded(const char* data, std::size_t size) { text_->append(data, size); }
+
+ private:
+  std::string* text_;
+};
+
+// Writes the source text of one line to `out`.
 template <typename Out>
 void DecodeLineTo(std::string_view CompiledLine, Out& out);
 
 // --- implementation of the templates ---
 
 namespace internal {
-extern const std::array<bool, 256> kIsControlByte;
-// The vocabulary's keyword texts by code byte, fetched once: the loop needs one for
-// nearly every code.
-extern const std::array<PaddedText, 256> kSingleByteKeywords;
-extern const std::array<PaddedText, 256> kControlFKeywords;
-extern const std::array<PaddedText, 256> kControlKKeywords;
 
-// Where the plain run that goes on at `pos` ends. Every code byte is below 28, so
-// eight bytes at a time are tested for one below 28 first; the table decides on those.
-inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t length) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  while (pos + 8 <= length) {
-    std::uint64_t word;
-    std::memcpy(&word, data + pos, sizeof word);
-    // The high bit of each byte below 28 (and of none above it), as in a test for a
-    // zero byte.
-    const std::uint64_t low = (word - kOnes * 28) & ~word & kHighs;
-    if (low == 0) {
-      pos += 8;
-      continue;
+// The keyword texts by id, "[NAME]", and empty for id 0; and the opening of a keyword
+// with numbers, "[NAME(".
+struct KeywordTexts {
+  std::array<PaddedText, kLastKeyword + 1> plain;
+  std::array<PaddedText, kLastKeyword + 1> open;
+  PaddedText comma;
+  PaddedText close;
+};
+extern const KeywordTexts kKeywordTexts;
+
+// The source text of each event, into any output.
+template <typename Out>
+class SourceWriter {
+ public:
+  SourceWriter(Out& out, const char* line_end) : out_(out), line_end_(line_end) {}
+
+  VORN_ALWAYS_INLINE void OnText(std::string_view run) {
+    if (run.size() <= kPaddedSize &&
+        static_cast<std::size_t>(line_end_ - run.data()) >= kPaddedSize) {
+      // Most runs are short: one fixed-size copy.
+      out_.Reserve(kPaddedSize);
+      out_.PutPadded(run.data(), run.size());
+    } else {
+      out_.Append(run.data(), run.size());
     }
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The lowest flag is the first byte below 28 (a borrow only runs upwards).
-    pos += static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
-    if (kIsControlByte[static_cast<unsigned char>(data[pos])]) return pos;
-    ++pos;
-#else
-    for (const std::size_t stop = pos + 8; pos < stop; ++pos) {
-      if (kIsControlByte[static_cast<unsigned char>(data[pos])]) return pos;
-    }
-#endif
   }
-  while (pos < length && !kIsControlByte[static_cast<unsigned char>(data[pos])]) ++pos;
-  return pos;
-}
+  VORN_ALWAYS_INLINE void OnControl(const ControlEvent& event) { PutKeyword(event.keyword); }
+  // A ^F or ^K whose letter has no row adds nothing.
+  VORN_ALWAYS_INLINE void OnHostCode(const HostCodeEvent& event) {
+    PutKeyword(event.keyword);
+  }
+  VORN_ALWAYS_INLINE void OnScreen(const ScreenEvent& event) {
+    const KeywordTexts& texts = kKeywordTexts;
+    out_.Reserve(kMaxCodeText);
+    if (event.numbers[0].empty()) {
+      // A keyword per colour number; the places past the last hold id 0, which puts
+      // nothing.
+      for (int i = 0; i < ScreenEvent::kMaxKeywords; ++i) {
+        const PaddedText& text = texts.plain[static_cast<std::size_t>(event.keywords[i])];
+        out_.PutPadded(text.text, text.size);
+      }
+      return;
+    }
+    Put(texts.open[static_cast<std::size_t>(event.keywords[0])]);
+    PutNumber(event.numbers[0]);
+    if (!event.numbers[1].empty()) {
+      Put(texts.comma);
+      PutNumber(event.numbers[1]);
+    }
+    Put(texts.close);
+  }
+  // A sequence outside the vocabulary is kept as its own bytes.
+  VORN_ALWAYS_INLINE void OnForeign(const ForeignEvent& event) { OnText(event.bytes); }
+
+ private:
+  VORN_ALWAYS_INLINE void Put(const PaddedText& text) { out_.PutPadded(text.text, text.size); }
+  VORN_ALWAYS_INLINE void PutKeyword(KeywordId id) {
+    out_.Reserve(kPaddedSize);
+    Put(kKeywordTexts.plain[static_cast<std::size_t>(id)]);
+  }
+  // A recognised number has at most three digits: copied into a block of its own,
+  // since the line may end right behind it.
+  VORN_ALWAYS_INLINE void PutNumber(std::string_view number) {
+    char block[kPaddedSize] = {};
+    for (std::size_t i = 0; i < number.size() && i < kMaxNumberDigits; ++i) {
+      block[i] = number[i];
+    }
+    out_.PutPadded(block, number.size());
+  }
+
+  Out& out_;
+  const char* line_end_;
+};
+
 }  // namespace internal
-
-inline bool IsControlByte(unsigned char byte) { return internal::kIsControlByte[byte]; }
-
-template <typename SplitFn>
-void DecodeCompiledLine(std::string_view CompiledLine, std::string& DecodedLine,
-                        SplitFn&& split) {
-  StringOutput<std::remove_reference_t<SplitFn>> out(DecodedLine, split);
-  DecodeLineTo(CompiledLine, out);
-}
 
 template <typename Out>
 void DecodeLineTo(std::string_view CompiledLine, Out& output) {
   // The loop works on a copy of the output that nothing else can see, so that the
   // bytes it writes cannot touch it and its state stays in registers.
   Out out = output;
-  const char* const data = CompiledLine.data();
-  const std::size_t length = CompiledLine.size();
-  std::size_t LinePos = 0;
-  while (LinePos < length) {
-    const unsigned char b = static_cast<unsigned char>(data[LinePos]);
-    if (!IsControlByte(b)) {
-      // A run of plain characters is copied in one piece, up to where a split falls.
-      const std::size_t run_end = internal::PlainRunEnd(data, LinePos + 1, length);
-      while (LinePos < run_end) {
-        const std::size_t size = out.size();
-        const std::size_t room = size > kSplitThreshold ? 1 : kSplitThreshold + 1 - size;
-        const std::size_t take = std::min(room, run_end - LinePos);
-        if (take <= kPaddedSize && length - LinePos >= kPaddedSize) {
-          // Most runs are short: one fixed-size copy.
-          out.Reserve(kPaddedSize);
-          out.PutPadded(data + LinePos, take);
-        } else {
-          out.Append(data + LinePos, take);
-        }
-        LinePos += take;
-        if (size + take > kSplitThreshold) out.Split();
-      }
-      continue;
-    }
-    out.Reserve(kMaxCodeText);
-    switch (b) {
-      case kControlF:
-        ++LinePos;
-        if (LinePos < length) {
-          const unsigned char letter = static_cast<unsigned char>(data[LinePos]);
-          internal::PutText(out, internal::kControlFKeywords[letter]);
-        }
-        break;
-      case kControlK:
-        ++LinePos;
-        if (LinePos < length) {
-          const unsigned char letter = static_cast<unsigned char>(data[LinePos]);
-          internal::PutText(out, internal::kControlKKeywords[letter]);
-        }
-        break;
-      case kEsc:
-        LinePos = internal::DecodeEscapeAt(CompiledLine, out, LinePos);
-        break;
-      default:
-        internal::PutText(out, internal::kSingleByteKeywords[b]);
-        break;
-    }
-    ++LinePos;
-  }
+  internal::SourceWriter<Out> writer(out, CompiledLine.data() + CompiledLine.size());
+  ParseLine(CompiledLine, writer);
   output = out;
 }
 

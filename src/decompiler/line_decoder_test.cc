@@ -11,27 +11,34 @@
 namespace vorn {
 namespace {
 
-#define ESC "\x1b"
-
-using Lines = std::vector<std::string>;
-
-// The output lines one compiled line gives: the parts written by splits, then the rest.
-Lines DecodeToLines(std::string_view compiled) {
-  Lines lines;
-  std::string decoded;
-  DecodeCompiledLine(compiled, decoded,
-                     [&lines](const std::string& part) { lines.push_back(part); });
-  lines.push_back(decoded);
-  return lines;
-}
+#define ESC "\x1b"  // separate literal: "\x1bB" would read as one hex escape
 
 std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
 
-TEST(DecodeCompiledLine, Codes) {
-  const struct {
-    std::string compiled;
-    std::string decoded;
-  } kCases[] = {
+// Decodes from a buffer of exactly the line's size, so that a read past its end is seen
+// by the sanitizers.
+std::string Decoded(const std::string& line) {
+  const std::unique_ptr<char[]> exact(new char[line.size()]);
+  line.copy(exact.get(), line.size());
+  return DecodeCompiledLine(std::string_view(exact.get(), line.size()));
+}
+
+struct Case {
+  std::string compiled;
+  std::string decoded;
+};
+
+void CheckCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.compiled));
+    EXPECT_EQ(c.decoded, Decoded(c.compiled));
+    // Far from the line's end as well: the usual shapes are then read in place.
+    EXPECT_EQ(c.decoded + Repeat('.', 40), Decoded(c.compiled + Repeat('.', 40)));
+  }
+}
+
+TEST(DecodeCompiledLine, HostCodes) {
+  CheckCases({
       {"", ""},
       {"Hello\x01world", "Hello[PAUSE]world"},
       {"\x01\x02\x03\x04\x05\x07\x0c\x17\x18",
@@ -48,61 +55,75 @@ TEST(DecodeCompiledLine, Codes) {
       {"\x0b\x0b" "A", "A"},
       {"\x06" ESC "[1m", "[1m"},
       {"Hello \x06" "A, " ESC "[1;31mwelcome", "Hello [USERNAME], [HIGH][RED]welcome"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::PrintToString(c.compiled));
-    EXPECT_EQ(Lines{c.decoded}, DecodeToLines(c.compiled));
-  }
+  });
 }
 
 TEST(DecodeCompiledLine, ControlFOrKLastOnTheLineAddsNothing) {
-  // Views that stop right after the code byte: a look past the line's end would
-  // find the letter behind it.
-  for (const std::string whole : {"ab\x06" "A", "ab\x0b" "A", "\x06" "A"}) {
-    const std::string_view line(whole.data(), whole.size() - 1);
-    SCOPED_TRACE(testing::PrintToString(std::string(line)));
-    EXPECT_EQ(Lines{std::string(line.substr(0, line.size() - 1))}, DecodeToLines(line));
-  }
+  EXPECT_EQ("ab", Decoded("ab\x06"));
+  EXPECT_EQ("ab", Decoded("ab\x0b"));
+  EXPECT_EQ("", Decoded("\x06"));
 }
 
 TEST(DecodeCompiledLine, BytesOutsideTheCodesAreCopied) {
   std::string plain = std::string("\0\x08\x09\x0a\x0e\x10\x19\x1c\x1f\x7f", 10);
   for (int byte = 128; byte <= 255; ++byte) plain.push_back(static_cast<char>(byte));
-  EXPECT_EQ(Lines{plain}, DecodeToLines(plain));
+  EXPECT_EQ(plain, Decoded(plain));
 }
 
-TEST(DecodeCompiledLine, LongLinesSplitAfterAPlainCharacter) {
-  const std::string a218 = Repeat('a', 218);
-  const struct {
-    const char* name;
-    std::string compiled;
-    Lines lines;
-  } kCases[] = {
-      {"220 plain", Repeat('x', 220), {Repeat('x', 220)}},
-      {"221 plain", Repeat('x', 221), {Repeat('x', 221), ""}},
-      {"255 plain", Repeat('x', 255), {Repeat('x', 221), Repeat('x', 34)}},
-      {"600 plain",
-       Repeat('x', 600),
-       {Repeat('x', 221), Repeat('x', 221), Repeat('x', 158)}},
-      {"no split while the last step was a code",
-       a218 + "\x06" "A" "\x06" "B" "\x06" "D" "yz",
-       {a218 + "[USERNAME][CITYSTAT][BUSPHONE]y", "z"}},
-      {"a code as the 221st character",
-       Repeat('x', 220) + "\x01" "yz",
-       {Repeat('x', 220) + "[PAUSE]y", "z"}},
-      // Codes past the threshold are never cut, however long the line grows.
-      {"keywords carry the line past 255",
-       Repeat('x', 220) + ESC "[1234567890123;1234567890123H" ESC "[0;1;33;44m" +
-           "\x06" "A\x06" "A\x06" "A\x06" "A\x06" "A" "yz",
-       {Repeat('x', 220) + "[GOTOXY(1234567890123,1234567890123)]" +
-            "[RESET][HIGH][YELLOW][BLUEBK]" +
-            "[USERNAME][USERNAME][USERNAME][USERNAME][USERNAME]y",
-        "z"}},
+TEST(DecodeCompiledLine, RecognisedSequencesBecomeKeywords) {
+  CheckCases({
+      {ESC "[2J", "[CLRSCN]"},
+      {ESC "[s" ESC "[u", "[SAVECSR][RESTCSR]"},
+      {ESC "[H" ESC "[m" ESC "[K", "[HOME][NORMAL][CLREOL]"},
+      {ESC "[A" ESC "[B" ESC "[C" ESC "[D", "[UP][DOWN][RIGHT][LEFT]"},
+      {ESC "[5A", "[UP(5)]"},
+      // Cursor numbers are copied as written.
+      {ESC "[05B", "[DOWN(05)]"},
+      {ESC "[123C" ESC "[999D", "[RIGHT(123)][LEFT(999)]"},
+      {ESC "[10;20H", "[GOTOXY(10,20)]"},
+      {ESC "[01;002H", "[GOTOXY(01,002)]"},
+      {ESC "[0m", "[RESET]"},
+      {ESC "[0;1;33;44m", "[RESET][HIGH][YELLOW][BLUEBK]"},
+      {ESC "[33;1m", "[YELLOW][HIGH]"},
+      // Colour numbers count by value.
+      {ESC "[01m" ESC "[000m", "[HIGH][RESET]"},
+      {ESC "[5;7;030;47m", "[BLINK][REVERSE][BLACK][WHITEBK]"},
+  });
+}
+
+TEST(DecodeCompiledLine, ForeignSequencesAreCopiedWhole) {
+  // Anything the keywords cannot give back with the same effect stays as it was.
+  const char* const kForeign[] = {
+      ESC "[S", ESC "[f", ESC "[2j", ESC "[h", ESC "[a", ESC "[0K", ESC "[5H",
+      ESC "[1;2;3H", ESC "[;5H", ESC "[1000A", ESC "[0031m", ESC "[4m", ESC "[1;4m",
+      ESC "[22m", ESC "[90m", ESC "[38;5;28m", ESC "[0;1;33;44;5m", ESC "[?7h",
+      ESC "[=7h", ESC "[ A", ESC "[1;31", ESC "[", ESC "7", ESC "(B", ESC "(",
+      ESC "]0;title\x07", ESC "]0;t" ESC "\\", ESC,
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.lines, DecodeToLines(c.compiled));
+  for (const std::string sequence : kForeign) {
+    SCOPED_TRACE(testing::PrintToString(sequence));
+    EXPECT_EQ(sequence, Decoded(sequence));
+    EXPECT_EQ("a" + sequence + "[PAUSE]b", Decoded("a" + sequence + "\x01" "b"));
   }
+  // A string that no BEL or ESC backslash ends runs to the line's end.
+  EXPECT_EQ(ESC "]unended\x01" "b", Decoded(ESC "]unended\x01" "b"));
+  CheckCases({
+      // Cut short: the byte that stopped it is decoded as usual.
+      {ESC "[1;31\x06" "A", ESC "[1;31[USERNAME]"},
+      {ESC "[5\x01", ESC "[5[PAUSE]"},
+      {ESC ESC "[1m", ESC "[HIGH]"},
+      {ESC "]0;a\x01" "b\x07" ESC "[m", ESC "]0;a\x01" "b\x07[NORMAL]"},
+      {"x" ESC "[?25l" ESC "[1;31my" ESC "[38;5;28mz",
+       "x" ESC "[?25l[HIGH][RED]y" ESC "[38;5;28mz"},
+  });
+}
+
+TEST(DecodeCompiledLine, LongLinesStayOneLine) {
+  const std::string long_line = Repeat('x', 300) + "\x06" "A" + Repeat('y', 5000) +
+                                ESC "[1;31m" + Repeat('z', 70000);
+  EXPECT_EQ(Repeat('x', 300) + "[USERNAME]" + Repeat('y', 5000) + "[HIGH][RED]" +
+                Repeat('z', 70000),
+            Decoded(long_line));
 }
 
 struct DecompileRun {
@@ -139,8 +160,8 @@ TEST(DecompileFile, ProgressDotAfterEveryFifthLine) {
     std::string output;
     // Lines of different lengths: only their number counts.
     for (int i = 0; i < c.lines; ++i) {
-      input += Repeat('l', static_cast<std::size_t>(i % 5) * 40) + "\r\n";
-      output += Repeat('l', static_cast<std::size_t>(i % 5) * 40) + "\r\n";
+      input += Repeat('l', static_cast<std::size_t>(i % 5) * 100) + "\r\n";
+      output += Repeat('l', static_cast<std::size_t>(i % 5) * 100) + "\r\n";
     }
     const DecompileRun run = Decompile(input);
     EXPECT_EQ(c.console, run.console);
@@ -157,11 +178,7 @@ TEST(DecompileFile, WritesEveryLineWithCrLf) {
       {"\r\n", "\r\n"},
       {"a\r\n\r\nb", "a\r\n\r\nb\r\n"},
       {"Hi \x06" "A\rbare\nLF\r\n", "Hi [USERNAME]\r\nbare\nLF\r\n"},
-      // A Ctrl-Z ends the input; the rest is never read.
-      {"a\x01\r\nb\x1a" "c\x06" "A\r\nd\r\n", "a[PAUSE]\r\nb\r\n"},
-      {"\x1a" "a\r\n", ""},
-      {Repeat('x', 255) + "\r\nend",
-       Repeat('x', 221) + "\r\n" + Repeat('x', 34) + "\r\nend\r\n"},
+      {Repeat('x', 255) + "\r\nend", Repeat('x', 255) + "\r\nend\r\n"},
   };
   for (const auto& c : kCases) {
     for (const std::size_t chunk : {std::size_t{1}, TextReader::kBufferSize}) {
@@ -215,6 +232,44 @@ TEST(DecompileFile, LinesAcrossTheWriterBufferEnd) {
       }
     }
   }
+}
+
+TEST(DecompileFile, CopiesCtrlZAndWhatFollows) {
+  const std::string sauce = std::string("SAUCE00Title\0\x01\r\n\x1a", 18);
+  const struct {
+    std::string input;
+    std::string output;
+    const char* console;
+  } kCases[] = {
+      // The last line before the Ctrl-Z gets its CR LF; the rest is not converted.
+      {"a\x01\r\nb\x1a" + sauce, "a[PAUSE]\r\nb\r\n\x1a" + sauce,
+       "  Parsing the input file.Done!\n\n"},
+      {"a\r\n\x1a", "a\r\n\x1a", "  Parsing the input file.Done!\n\n"},
+      {"\x1a", "\x1a", "  Parsing the input file.Done!\n\n"},
+      {"\x1a" "a\x06" "A\r\n", "\x1a" "a\x06" "A\r\n", "  Parsing the input file.Done!\n\n"},
+      // A Ctrl-Z inside a line ends it there.
+      {"ab\x1a" "cd\r\n", "ab\r\n\x1a" "cd\r\n", "  Parsing the input file.Done!\n\n"},
+      {"a\rb\x1a\x1a" "c", "a\r\nb\r\n\x1a\x1a" "c", "  Parsing the input file.Done!\n\n"},
+      // The tail makes no dot, however many lines it holds.
+      {"1\r\n2\r\n3\r\n4\r\n\x1a" "5\r\n6\r\n", "1\r\n2\r\n3\r\n4\r\n\x1a" "5\r\n6\r\n",
+       "  Parsing the input file.Done!\n\n"},
+      // The LF of a CR LF before the Ctrl-Z belongs to the line end.
+      {"a\r\n\x1a\n", "a\r\n\x1a\n", "  Parsing the input file.Done!\n\n"},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, TextReader::kBufferSize}) {
+      for (const std::size_t writer_size : kWriterSizes) {
+        SCOPED_TRACE(testing::PrintToString(c.input) + " in chunks of " +
+                     std::to_string(chunk) + ", writer buffer " + std::to_string(writer_size));
+        const DecompileRun run = Decompile(c.input, chunk, writer_size);
+        EXPECT_EQ(c.output, run.output);
+        EXPECT_EQ(c.console, run.console);
+      }
+    }
+  }
+  // A tail longer than the writer's buffer.
+  const std::string tail = "\x1a" + Repeat('t', TextWriter::kBufferSize * 2 + 7);
+  EXPECT_EQ("x\r\n" + tail, Decompile("x" + tail).output);
 }
 
 }  // namespace

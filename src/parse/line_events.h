@@ -60,7 +60,9 @@ enum class ForeignKind : std::uint8_t {
 // An escape sequence outside the vocabulary, kept whole. For kCsi: the private marker
 // (one of < = > ? right after ESC[, else 0), the parameter bytes 0x30-0x3F after it,
 // the intermediates 0x20-0x2F, and the final byte (0 when the line or a disallowed
-// byte cut the sequence short).
+// byte cut the sequence short). For kEscape: the intermediates after the ESC and the
+// final byte, as for kCsi. For kString: `parameters` is the string's body, between its
+// introducer (bytes[1]) and the BEL or ESC backslash that ends it.
 struct ForeignEvent {
   ForeignKind kind;
   char private_marker;

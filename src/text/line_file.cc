@@ -108,6 +108,15 @@ int TextReader::ReadByte(int* byte) {
   return 0;
 }
 
+int TextReader::ReadRaw(std::string_view* piece) {
+  if (!source_) return kErrorNotOpenForReading;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  *piece = std::string_view(buffer_.get() + pos_, end_ - pos_);
+  pos_ = end_;
+  return 0;
+}
+
 int TextReader::ReadKeyboardLine(std::string* line, bool* got_any) {
   if (!source_) return kErrorNotOpenForReading;
   line->clear();
@@ -237,6 +246,17 @@ LineBuilder LineBuilder::Ended(LineBuilder out) {
   out.Keep(out.writer_->Write(std::string_view(kLineEnd, sizeof kLineEnd)));
   out.Start();
   return out;
+}
+
+int CopyRest(TextReader& reader, TextWriter& writer, bool* failed_read) {
+  for (;;) {
+    std::string_view piece;
+    *failed_read = true;
+    if (const int error = reader.ReadRaw(&piece)) return error;
+    *failed_read = false;
+    if (piece.empty()) return 0;
+    if (const int error = writer.Write(piece)) return error;
+  }
 }
 
 int MemorySource::Read(char* buffer, std::size_t capacity, std::size_t* count) {

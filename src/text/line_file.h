@@ -76,6 +76,9 @@ class TextReader {
   // the LF after it.
   static constexpr int kEndOfInput = -1;
   int ReadByte(int* byte);
+  // The next piece of the bytes not yet delivered, unchanged (a Ctrl-Z among them);
+  // *piece is empty at the end. It views the reader's buffer until the next call.
+  int ReadRaw(std::string_view* piece);
   // A keyboard line: the bytes up to LF, CR or CR LF, the line end consumed.
   // *got_any is false when no byte at all was left.
   int ReadKeyboardLine(std::string* line, bool* got_any);
@@ -298,6 +301,11 @@ class LineBuilder {
   std::size_t written_ = 0;  // bytes of the line already handed to the writer
   int error_ = 0;
 };
+
+// Copies what `reader` has not delivered to `writer` unchanged: a Ctrl-Z that ended the
+// text and every byte after it. Returns 0 or an error number; *failed_read then tells
+// whether the read or the write failed.
+int CopyRest(TextReader& reader, TextWriter& writer, bool* failed_read);
 
 // In-memory source and sink, for tests and fuzzing.
 class MemorySource : public ByteSource {

@@ -4,8 +4,9 @@
 #   run.sh BIN_DIR
 #
 # Every file must decompile with status 0 and a console that ends in "Done!"; the
-# output must hold only whole CR LF lines and none of the bytes that start a code
-# (each of those becomes a keyword or is consumed). The five ansilove files kept in
+# output must hold one whole CR LF line for each line of the input (no line is split),
+# and then the input's Ctrl-Z and every byte after it, unchanged. (The round_trip
+# suite checks each line's text against the rules.) The five ansilove files kept in
 # tests/data/ansilove must give exactly their checked-in .src files; they run even
 # when the shared corpus (../shared/corpus beside the repository) is absent, and the
 # suite then reports itself skipped (77) once they pass.
@@ -45,18 +46,33 @@ decompile() {
     grep -qxE '  Parsing the input file\.+Done!'; then
     fail "$name" "console does not end in the progress line"
   fi
-  local out="$scratch/out.src" size crs cr_line_ends kept
-  size=$(wc -c <"$out")
-  if [ "$size" -gt 0 ] && [ "$(tail -c 2 "$out" | od -An -tx1 | tr -d ' ')" != 0d0a ]; then
-    fail "$name" "output does not end in CR LF"
+  local out="$scratch/out.src" tail text lines_in lines_out crs cr_line_ends
+  # The input's Ctrl-Z and what follows it end the output as they are.
+  tail=$(LC_ALL=C grep -obUaP '\x1a' "$input" | head -1 | cut -d: -f1)
+  text="$scratch/text"
+  if [ -n "$tail" ]; then
+    local tail_size=$(( $(wc -c <"$input") - tail ))
+    if ! cmp -s <(tail -c "$tail_size" "$input") <(tail -c "$tail_size" "$out"); then
+      fail "$name" "the bytes from the Ctrl-Z on are not copied unchanged"
+    fi
+    head -c $(( $(wc -c <"$out") - tail_size )) "$out" >"$text"
+    head -c "$tail" "$input" >"$scratch/input-text"
+  else
+    cp "$out" "$text"
+    cp "$input" "$scratch/input-text"
   fi
-  # Every CR must be the first half of a CR LF.
-  crs=$(tr -cd '\r' <"$out" | wc -c)
-  cr_line_ends=$(LC_ALL=C grep -c $'\r$' "$out")
+  if [ -s "$text" ] && [ "$(tail -c 2 "$text" | od -An -tx1 | tr -d ' ')" != 0d0a ]; then
+    fail "$name" "the last line does not end in CR LF"
+  fi
+  # Every CR must be the first half of a CR LF, and each input line one output line.
+  crs=$(tr -cd '\r' <"$text" | wc -c)
+  cr_line_ends=$(LC_ALL=C grep -c $'\r$' "$text")
   [ "$crs" = "$cr_line_ends" ] || fail "$name" "a CR that is not followed by LF"
-  # Ctrl-Z and the twelve code bytes never reach the source form.
-  kept=$(LC_ALL=C tr -d '\001-\007\013\014\027\030\032\033' <"$out" | wc -c)
-  [ "$kept" = "$size" ] || fail "$name" "$((size - kept)) code or Ctrl-Z bytes in the output"
+  lines_in=$(python3 -c 'import sys
+t = open(sys.argv[1], "rb").read().replace(b"\r\n", b"\r")
+print(len(t.split(b"\r")) - (t.endswith(b"\r") or not t))' \
+    "$scratch/input-text")
+  [ "$crs" = "$lines_in" ] || fail "$name" "$lines_in input lines but $crs output lines"
   return 0
 }
 

@@ -9,10 +9,11 @@ The lines avoid what the rules change on the way, so that nothing needs normalis
 - Arguments are digits only, at most three; GOTOXY always has both (without them it
   compiles to ESC[;H, which reads back as no keyword). UP, DOWN, RIGHT and LEFT may
   have none (ESC[A reads back as [UP]).
-- Text between keywords is at least 3 characters: the colour merge takes an "m" that
-  stands one or two bytes behind a short sequence for the end of one ([HOME]m[RED]
-  compiles to ESC[H;31m, which reads back as [HOME];31m).
-- Lines stay far below 220 characters, where the decompiler splits long lines.
+- No "m" in the text: the colour merge takes an "m" that stands one or two bytes behind
+  a short sequence for the end of one ([HOME]m[RED] compiles to ESC[H;31m, and
+  [RESET][UP]xm to ESC[0;Axm). Text between keywords is at least 3 characters.
+- One line in ten is long (40 to 80 pieces, often past 255 characters): the decompiler
+  keeps every line whole, however long.
 """
 import random
 import sys
@@ -31,7 +32,7 @@ CODE_KEYWORDS = (
 ).split()
 assert len(CODE_KEYWORDS) == 98
 
-TEXT_BYTES = bytes(b for b in range(32, 127) if b not in b"[]") + bytes(range(176, 224))
+TEXT_BYTES = bytes(b for b in range(32, 127) if b not in b"[]m") + bytes(range(176, 224))
 
 
 def random_case(rng, name):
@@ -66,7 +67,8 @@ def main():
         line_in, line_out = b"", b""
         # Two texts never meet: they would be one text.
         text_before = rng.random() < 0.5
-        for _ in range(rng.randint(0, 8)):
+        pieces = rng.randint(0, 8) if rng.random() < 0.9 else rng.randint(40, 80)
+        for _ in range(pieces):
             if text_before or rng.random() < 0.5:
                 name = pending.pop() if pending else rng.choice(CODE_KEYWORDS)
                 written, back = keyword(rng, name)

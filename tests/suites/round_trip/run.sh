@@ -6,9 +6,10 @@
 # 1. Generated source files (generate.py: plain text and all 98 code keywords with
 #    valid arguments, in random case), compiled with ANSI codes and decompiled, must
 #    give back the same text with the keywords in upper case, byte for byte.
-# 2. Every file of the shared corpus: decompile, compile with ANSI codes, decompile
-#    again; the two decompiled forms must agree except where compare.py explains why.
-#    Exits 77 (skipped) after part 1 when the corpus is not there.
+# 2. Every file of the shared corpus: decompile, then compile with ANSI codes; the source
+#    and the compiled file must be exactly what predict.py derives from the rules (the
+#    same bytes, except in the classes it lists). Exits 77 (skipped) after part 1 when
+#    the corpus is not there.
 set -u
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
@@ -52,15 +53,16 @@ if [ ! -d "$corpus" ]; then
   exit 1
 fi
 count=0
+same=0
 for file in "$corpus"/*; do
   [ -f "$file" ] || continue
-  rm -f in.ans first.src again.ans second.src
+  rm -f in.ans first.src again.ans
   cp "$file" in.ans
   run vorndec in.ans first.src
   run vorncom first.src again.ans /a
-  run vorndec again.ans second.src
-  "$python" "$here/compare.py" "$(basename "$file")" first.src second.src || failed=1
+  "$python" "$here/predict.py" "$(basename "$file")" in.ans first.src again.ans || failed=1
+  cmp -s in.ans again.ans && same=$((same + 1))
   count=$((count + 1))
 done
-echo "$count corpus files round-tripped."
+echo "$count corpus files round-tripped as predicted; $same of them come back byte for byte."
 exit $failed

@@ -4,7 +4,8 @@
 #   run.sh BIN_DIR
 #
 # Needs Debian's python3-pyte, imported by /usr/bin/python3. Exits 77 (skipped)
-# when the shared corpus or pyte is not there.
+# when the shared corpus or pyte is not there (pyte only outside tools/test.sh, which
+# sets VORN_ALL_SUITES after installing it).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
@@ -17,7 +18,10 @@ corpus="$top/../shared/corpus/ansi"
 python=/usr/bin/python3
 
 if ! "$python" -c 'import pyte' 2>/dev/null; then
-  echo "skipped: $python cannot import pyte (install the Debian package python3-pyte)"
+  echo "$python cannot import pyte (install the Debian package python3-pyte)"
+  # tools/test.sh installs it: there a missing pyte is a failure, not a skip.
+  [ -n "${VORN_ALL_SUITES:-}" ] && exit 1
+  echo "skipped"
   exit 77
 fi
 # The checker's own cases run with or without the corpus.

@@ -6,11 +6,11 @@ original line at a time. After each line the two screens (cells, cursor, attribu
 saved cursors, modes) must agree, unless that line holds something the source form
 cannot carry through. Each such cause is found in the original file itself:
 
-  sequence    an escape sequence outside the vocabulary (dropped, or left as text)
-  split       a decoded line over 220 characters, written as two or more lines
   brackets    plain text [x] that the compiler reads as a keyword
   line end    a last line without a line end, which gets one
   CR line end a line ended by a bare CR, written back with CR LF
+
+Every compiled line must give exactly one source line and one compiled line again.
 
 A line whose screens differ without a cause fails the run. After a difference the
 round trip's screen takes over the original's state, so that each difference is
@@ -36,9 +36,8 @@ COLUMNS, ROWS = 80, 25
 CR_LF = b"\r\n"
 CTRL_Z = 0x1A
 # A line that both programs pass through unchanged; it marks where each original
-# line's output begins, so that lines split by the decompiler can be told apart.
+# line's output begins, so that each output line is charged to its own line.
 MARK = b"~~vorn-screens-line-mark-5c1e~~"
-SPLIT_THRESHOLD = 220
 
 # The keyword names, for spotting plain text that the compiler would translate.
 KEYWORDS = set(b"""
@@ -59,7 +58,7 @@ assert len(KEYWORDS) == 99
 # The sequences that decompile to keywords which compile back to the same effect.
 EXPRESSIBLE = re.compile(rb"""\x1b\[(?:
     2J | [suHmK] | [ABCD] | [0-9]{1,3}[ABCD] | [0-9]{1,3};[0-9]{1,3}H
-  | (?P<sgr>[0-9]{1,13}(?:;[0-9]{1,13}){0,3})m )""", re.X)
+  | (?P<sgr>[0-9]{1,3}(?:;[0-9]{1,3}){0,3})m )""", re.X)
 SGR_NUMBERS = {0, 1, 5, 7} | set(range(30, 38)) | set(range(40, 48))
 
 # What the host acts on and never shows: its single-byte codes, and ^F or ^K with
@@ -241,7 +240,8 @@ def line_causes(content):
                     int(n) in SGR_NUMBERS for n in match.group("sgr").split(b";"))):
                 i = match.end()
                 continue
-            causes.add("sequence")
+            # A foreign sequence is copied as it is: its bytes are plain text then.
+            plain.append(byte)
         elif HOST_CODES.match(content, i) is None:
             plain.append(byte)
         i += 1
@@ -258,98 +258,46 @@ def line_causes(content):
     return causes
 
 
-def without_foreign_sequences(original):
-    """The file with every sequence outside the vocabulary cut out (as far as its
-    standard form reaches), and nothing after the Ctrl-Z. Its round trip shows
-    whether the rest of those lines comes through."""
-    out = bytearray()
-    for content, ending in split_lines(original):
-        i = 0
-        while i < len(content):
-            byte = content[i]
-            if byte in (6, 11):
-                out += content[i:i + 2]
-                i += 2
-                continue
-            if byte != 27:
-                out.append(byte)
-                i += 1
-                continue
-            match = EXPRESSIBLE.match(content, i)
-            if match and (match.group("sgr") is None or all(
-                    int(n) in SGR_NUMBERS for n in match.group("sgr").split(b";"))):
-                out += match.group(0)
-                i = match.end()
-                continue
-            end = i + 2
-            if content[i + 1:i + 2] == b"[":
-                while end < len(content) and 0x30 <= content[end] <= 0x3F:
-                    end += 1
-                while end < len(content) and 0x20 <= content[end] <= 0x2F:
-                    end += 1
-                if end < len(content) and 0x40 <= content[end] <= 0x7E:
-                    end += 1
-            i = end
-        out += ending
-    return bytes(out)
-
-
 def compare(original, source_groups, compiled_groups):
     """Plays an original file and its round trip; source_groups and compiled_groups
     hold, for each original line, the output lines made from it. Returns a dict:
     lines, differing_lines, cells, classes, unexplained (a list of messages)."""
     lines = split_lines(original)
     assert len(lines) == len(source_groups) == len(compiled_groups)
-    # The round trip is played in four stages, each adding one change to the one
+    # The round trip is played in two stages, each adding one change to the one
     # before, so that each change is charged to its own cause: the original; the
-    # compiled lines joined, with the original's line end; with the split line ends
-    # added; as written, with CR LF after the last piece.
-    players = [Player() for _ in range(4)]
+    # compiled line with the original's line end; as written, with CR LF.
+    players = [Player() for _ in range(3)]
     result = {"lines": len(lines), "differing_lines": 0, "cells": 0,
               "classes": set(), "unexplained": []}
-    continued = False  # the original's last line ended inside a sequence
     for number, ((content, ending), sources, compiled) in enumerate(
             zip(lines, source_groups, compiled_groups), start=1):
         causes = line_causes(content)
-        if continued:
-            causes.add("sequence")
-        if not sources or len(compiled) != len(sources):
+        if len(sources) != 1 or len(compiled) != 1:
             result["unexplained"].append(
-                f"line {number}: {len(sources)} source lines but {len(compiled)} compiled")
+                f"line {number}: {len(sources)} source lines and {len(compiled)} compiled")
             continue
-        short = [s for s in sources[:-1] if len(s) <= SPLIT_THRESHOLD]
-        if short:
-            result["unexplained"].append(
-                f"line {number}: split after {len(short[0])} decoded characters")
-
-        pieces = [host_view(c) for c in compiled]
-        feeds = [host_view(content) + ending,
-                 b"".join(pieces) + ending,
-                 b"".join(p + CR_LF for p in pieces[:-1]) + pieces[-1] + ending,
-                 b"".join(p + CR_LF for p in pieces)]
+        piece = host_view(compiled[0])
+        feeds = [host_view(content) + ending, piece + ending, piece + CR_LF]
         for player, feed in zip(players, feeds):
             player.feed(feed)
-        was_continued = continued
-        continued = not players[0].stream._taking_plain_text
-        if not was_continued and feeds.count(feeds[0]) == len(feeds):
+        if feeds.count(feeds[0]) == len(feeds):
             continue
 
         line_classes = set()
         content_cells, content_other = difference(players[0], players[1])
         if content_cells or content_other:
-            found = causes & {"sequence", "brackets"}
+            found = causes & {"brackets"}
             if not found:
                 other = " (and the cursor or modes)" if content_other else ""
                 result["unexplained"].append(
                     f"line {number}: {content_cells} cells differ{other} with no cause found\n"
                     f"    original:   {content[:300]!r}\n"
-                    f"    round trip: {b''.join(compiled)[:300]!r}")
+                    f"    round trip: {compiled[0][:300]!r}")
             line_classes |= found
         if any(difference(players[1], players[2])):
-            line_classes.add("split")
-        if any(difference(players[2], players[3])):
             line_classes.add("line end" if ending == b"" else "CR line end")
-        total_cells, total_other = difference(players[0], players[3])
+        total_cells, total_other = difference(players[0], players[2])
         if total_cells or total_other or line_classes:
             result["differing_lines"] += 1
             result["cells"] += total_cells
@@ -382,8 +330,16 @@ def round_trip(bin_dir, work, data):
     return source, compiled
 
 
-def groups(output, count):
-    parts = output.split(MARK + CR_LF)
+def tail_of(data):
+    """A Ctrl-Z that ends the text, and every byte after it."""
+    end = data.find(bytes([CTRL_Z]))
+    return b"" if end < 0 else data[end:]
+
+
+def groups(output, count, tail):
+    if not output.endswith(tail):
+        raise RuntimeError("the bytes from the Ctrl-Z on did not come through")
+    parts = output[:len(output) - len(tail)].split(MARK + CR_LF)
     if parts[0] != b"" or len(parts) != count + 1:
         raise RuntimeError("the line marks did not come through")
     return [part.split(CR_LF)[:-1] for part in parts[1:]]
@@ -393,32 +349,24 @@ def check_data(bin_dir, original):
     if MARK in original:
         raise RuntimeError("the file holds the line mark")
     lines = split_lines(original)
-    marked = b"".join(MARK + CR_LF + content + ending for content, ending in lines)
+    tail = tail_of(original)
+    marked = b"".join(MARK + CR_LF + content + ending for content, ending in lines) + tail
     with tempfile.TemporaryDirectory(prefix="vorn-screens.") as work:
         source, compiled = round_trip(bin_dir, work, original)
         marked_source, marked_compiled = round_trip(bin_dir, work, marked)
     if marked_source.replace(MARK + CR_LF, b"") != source or \
             marked_compiled.replace(MARK + CR_LF, b"") != compiled:
         raise RuntimeError("the line marks changed the other lines' output")
-    return compare(original, groups(marked_source, len(lines)),
-                   groups(marked_compiled, len(lines)))
+    if not compiled.endswith(tail) or not source.endswith(tail):
+        raise RuntimeError("the bytes from the Ctrl-Z on did not come through")
+    return compare(original, groups(marked_source, len(lines), tail),
+                   groups(marked_compiled, len(lines), tail))
 
 
 def check_file(bin_dir, path):
     with open(path, "rb") as f:
         original = f.read()
-    result = check_data(bin_dir, original)
-    result["cut"] = None
-    if any("sequence" in line_causes(content) for content, _ in split_lines(original)):
-        # A line with a foreign sequence may differ anywhere; without the
-        # sequences, the rest of it must come through.
-        cut = check_data(bin_dir, without_foreign_sequences(original))
-        if "sequence" in cut["classes"]:
-            cut["unexplained"].append("foreign sequences left after cutting them out")
-        result["cut"] = cut["classes"]
-        result["unexplained"] += ["with foreign sequences cut out: " + m
-                                  for m in cut["unexplained"]]
-    return result
+    return check_data(bin_dir, original)
 
 
 def check_corpus(bin_dir, corpus):
@@ -429,15 +377,12 @@ def check_corpus(bin_dir, corpus):
         results = list(pool.map(check_file, [bin_dir] * len(names),
                                 [os.path.join(corpus, n) for n in names]))
     width = max(len(n) for n in names)
-    print(f"{'file':<{width}}  lines  differing lines  differing cells  classes"
-          "  [classes with foreign sequences cut out]")
+    print(f"{'file':<{width}}  lines  differing lines  differing cells  classes")
     failures = 0
     for name, r in zip(names, results):
         classes = ", ".join(sorted(r["classes"])) or "identical"
         if r["unexplained"]:
             classes += ", UNEXPLAINED"
-        if r["cut"] is not None:
-            classes += "  [" + (", ".join(sorted(r["cut"])) or "identical") + "]"
         print(f"{name:<{width}}  {r['lines']:5}  {r['differing_lines']:15}"
               f"  {r['cells']:15}  {classes}")
     for name, r in zip(names, results):
@@ -446,6 +391,9 @@ def check_corpus(bin_dir, corpus):
             failures += 1
     totals = collections.Counter(c for r in results for c in r["classes"] or ["identical"])
     print(f"{len(names)} files: " + ", ".join(f"{v} {k}" for k, v in sorted(totals.items())))
+    same_cells = sum(1 for r in results if r["cells"] == 0)
+    print(f"{same_cells} files draw the same cells after every line; "
+          f"{totals['identical']} have the same screen state too")
     return 1 if failures else 0
 
 
@@ -465,37 +413,24 @@ SELF_TESTS = [
     ("lost line", b"a\r\nb\r\n", [[b"a"], [b""]], "unexplained"),
     ("codes shown by the host", b"\x06aHi\x01\r\n",
      [([b"[USERNAME]Hi[PAUSE]"], [b"\x06AHi\x01"])], set()),
-    ("underline is outside the vocabulary", ESC + b"[4mHi\r\n", [[b"Hi"]], {"sequence"}),
-    ("private mode left as text", ESC + b"[?7hHi\r\n", [[b"7hHi"]], {"sequence"}),
-    ("sequence cut by the line end", ESC + b"[1\r\n;31mX\r\n", [[b""], [b";31mX"]],
-     {"sequence"}),
-    ("long line split", b"A" * 230 + b"\r\n", [[b"A" * 221, b"A" * 9]], {"split"}),
-    ("short line split", b"A" * 30 + b"\r\n", [[b"A" * 21, b"A" * 9]], "unexplained"),
+    ("a foreign sequence kept", ESC + b"[4mHi" + ESC + b"[?7h\r\n",
+     [[ESC + b"[4mHi" + ESC + b"[?7h"]], set()),
+    ("a foreign sequence dropped", ESC + b"[4mHi\r\n", [[b"Hi"]], "unexplained"),
+    ("private mode left as text", ESC + b"[?7hHi\r\n", [[b"7hHi"]], "unexplained"),
+    ("sequence cut by the line end", ESC + b"[1\r\n;31mX\r\n",
+     [[ESC + b"[1"], [b";31mX"]], set()),
+    ("long line kept whole", b"A" * 230 + b"\r\n", [[b"A" * 230]], set()),
+    ("long line split", b"A" * 230 + b"\r\n", [[b"A" * 221, b"A" * 9]], "unexplained"),
     ("plain brackets read as a keyword", b"[red] x\r\n", [([b"[red] x"], [ESC + b"[31m x"])],
      {"brackets"}),
     ("last line without a line end", b"a\r\nb", [[b"a"], [b"b"]], {"line end"}),
     ("bare CR ends a line", b"ab\rc\r\n", [[b"ab"], [b"c"]], {"CR line end"}),
-    ("nothing after Ctrl-Z", b"a\r\n\x1a" + ESC + b"[4m", [[b"a"]], set()),
-]
-
-
-# (original file, the same with its foreign sequences cut out)
-CUT_TESTS = [
-    (b"a" + ESC + b"[4mb" + ESC + b"[?7hc" + ESC + b"[1;31md" + ESC,
-     b"abc" + ESC + b"[1;31md"),
-    (ESC + b"[1\r\n;31m" + ESC + b"7x\x06" + ESC + b"y" + ESC + b"[1\x01m\r",
-     b"\r\n;31mx\x06" + ESC + b"y\x01m\r"),
-    (b"a\r\n\x1a" + ESC + b"[4m", b"a\r\n"),
+    ("nothing after Ctrl-Z is played", b"a\r\n\x1a" + ESC + b"[4m", [[b"a"]], set()),
 ]
 
 
 def self_test():
     failures = 0
-    for original, expected in CUT_TESTS:
-        got = without_foreign_sequences(original)
-        if got != expected:
-            print(f"self-test cut {original!r}: expected {expected!r}, got {got!r}")
-            failures += 1
     for name, original, output, expected in SELF_TESTS:
         sources = [o[0] if isinstance(o, tuple) else o for o in output]
         compiled = [o[1] if isinstance(o, tuple) else o for o in output]
@@ -504,7 +439,7 @@ def self_test():
         if got != expected:
             print(f"self-test '{name}': expected {expected}, got {got} {r['unexplained']}")
             failures += 1
-    total = len(SELF_TESTS) + len(CUT_TESTS)
+    total = len(SELF_TESTS)
     print(f"self-test: {total - failures} of {total} cases as expected")
     return 1 if failures else 0
 
