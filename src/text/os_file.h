@@ -53,6 +53,10 @@ inline const char* OwnErrorText(int error_number) {
   }
 }
 
+// The folder that holds the running program, with a separator at its end (files that
+// ship beside the program are found there); empty when the system does not say.
+std::string ProgramFolder();
+
 }  // namespace vorn
 
 #endif  // VORN_TEXT_OS_FILE_H_

@@ -158,4 +158,14 @@ std::unique_ptr<ByteSource> StandardInputSource() {
   return std::unique_ptr<ByteSource>(new FdSource(STDIN_FILENO, false));
 }
 
+std::string ProgramFolder() {
+  // Linux names the running program here; other systems leave the folder unknown.
+  char path[4096];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof path) return "";
+  std::string folder(path, static_cast<std::size_t>(size));
+  const std::size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+}
+
 }  // namespace vorn

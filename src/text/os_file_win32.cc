@@ -180,4 +180,13 @@ std::string SystemErrorText(int error_number) {
   return message.empty() ? "error " + std::to_string(error_number) : message;
 }
 
+std::string ProgramFolder() {
+  char path[MAX_PATH];
+  const DWORD size = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (size == 0 || size >= sizeof path) return "";
+  std::string folder(path, size);
+  const std::size_t separator = folder.find_last_of("\\/");
+  return separator == std::string::npos ? "" : folder.substr(0, separator + 1);
+}
+
 }  // namespace vorn

@@ -24,7 +24,9 @@ HostLayer::HostLayer(ScreenModel& screen, const CallerProfile& caller, bool reco
 
 void HostLayer::Record(HostEventKind kind, std::uint8_t lead, std::uint8_t byte) {
   ++event_count_;
-  if (record_ && events_.size() < kMaxRecorded) events_.push_back({kind, line_, lead, byte});
+  const HostEvent event{kind, line_, lead, byte};
+  if (listener_ != nullptr) listener_->OnEvent(event, screen_);
+  if (record_ && events_.size() < kMaxRecorded) events_.push_back(event);
 }
 
 void HostLayer::OnControl(const ControlEvent& event) {
@@ -51,9 +53,9 @@ void HostLayer::OnControl(const ControlEvent& event) {
       Record(HostEventKind::kBell);
       break;
     case 12:
+      Record(HostEventKind::kClearScreen);
       screen_.ClearScreen();
       lines_since_prompt_ = 0;
-      Record(HostEventKind::kClearScreen);
       break;
     case 23:
       Record(HostEventKind::kWait);

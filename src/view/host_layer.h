@@ -58,6 +58,15 @@ class HostLayer {
   void OnScreen(const ScreenEvent& event) { screen_.OnScreen(event); }
   void OnForeign(const ForeignEvent& event) { screen_.OnForeign(event); }
 
+  // Told of every event as the host meets it, before the host acts on it: a clear
+  // screen still shows what it clears. The page of frames listens here.
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void OnEvent(const HostEvent& event, const ScreenModel& screen) = 0;
+  };
+  void set_listener(Listener* listener) { listener_ = listener; }
+
   // The next line's number; lines are counted from 1.
   void StartLine(std::uint64_t line) { line_ = line; }
   // The CR LF after a line: the screen moves on, and the more count with it.
@@ -74,6 +83,7 @@ class HostLayer {
   ScreenModel& screen_;
   const CallerProfile& caller_;
   bool record_;
+  Listener* listener_ = nullptr;
   std::uint64_t line_ = 0;
   bool more_on_ = false;
   int lines_since_prompt_ = 0;

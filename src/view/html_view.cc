@@ -1,0 +1,116 @@
+#include "view/html_view.h"
+
+#include <memory>
+
+#include "text/os_file.h"
+
+namespace vorn {
+
+std::vector<std::string> DefaultFontPlaces() {
+  std::vector<std::string> places;
+  const std::string folder = ProgramFolder();
+  if (!folder.empty()) places.push_back(folder + kVgaFontFileName);
+  places.push_back(kVgaFontDebianPath);
+  return places;
+}
+
+bool LoadPageFont(const std::string& file_name, PageFont* font, std::string* error) {
+  std::unique_ptr<ByteSource> source;
+  int status = OpenFileForReading(file_name, &source);
+  std::string data;
+  if (status == 0) {
+    char buffer[64 * 1024];
+    std::size_t count = 0;
+    while ((status = source->Read(buffer, sizeof buffer, &count)) == 0 && count > 0) {
+      if (data.size() + count > kMaxFontBytes) {
+        *error = file_name + ": too large for a font file";
+        return false;
+      }
+      data.append(buffer, count);
+    }
+    const int closed = source->Close();
+    if (status == 0) status = closed;
+  }
+  if (status != 0) {
+    *error = file_name + ": " + SystemErrorText(status);
+    return false;
+  }
+  std::string why;
+  if (!ReadPageFont(std::move(data), file_name, font, &why)) {
+    *error = file_name + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+bool ChoosePageFont(const std::string& font_file, const std::vector<std::string>& places,
+                    PageFont* font, bool* found, std::string* error, std::string* warning) {
+  *found = false;
+  if (!font_file.empty()) {
+    if (!LoadPageFont(font_file, font, error)) return false;
+    *found = true;
+    return true;
+  }
+  for (const std::string& place : places) {
+    std::string why;
+    if (FileExists(place) && LoadPageFont(place, font, &why)) {
+      *found = true;
+      return true;
+    }
+  }
+  *warning = std::string("the VGA font ") + kVgaFontFileName +
+             " was not found (install Debian's fonts-pc, or name a font with --font "
+             "FILE); the page falls back to a monospace font, and its cells are not "
+             "exactly 8x16";
+  return true;
+}
+
+namespace {
+
+std::string Caption(const HostEvent& event) {
+  const std::string line = std::to_string(event.line);
+  switch (event.kind) {
+    case HostEventKind::kPause: return "[PAUSE] at line " + line;
+    case HostEventKind::kWait: return "[WAIT] at line " + line;
+    case HostEventKind::kMorePrompt: return "more prompt after line " + line;
+    case HostEventKind::kClearScreen: return "before the clear screen at line " + line;
+    default: return "";
+  }
+}
+
+bool SameScreen(const ScreenGrid& first, const ScreenGrid& second) {
+  return first.columns == second.columns && first.rows == second.rows &&
+         first.cells == second.cells;
+}
+
+}  // namespace
+
+FrameRecorder::FrameRecorder(const ScreenGrid& blank, std::size_t max_frames)
+    : max_frames_(max_frames), last_(blank) {}
+
+void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
+  const std::string caption = Caption(event);
+  if (caption.empty()) return;
+  // Clearing a screen that shows nothing new shows the caller nothing.
+  if (event.kind == HostEventKind::kClearScreen && SameScreen(screen.grid(), last_)) return;
+  Add(screen.grid(), caption);
+}
+
+void FrameRecorder::Finish(const ScreenGrid& final_grid) {
+  if (!frames_.empty() && SameScreen(final_grid, last_)) return;
+  Add(final_grid, "the screen at the end of the file");
+}
+
+void FrameRecorder::Add(const ScreenGrid& grid, std::string caption) {
+  last_ = grid;
+  // Once a frame is left out, so are all after it: the page stops at one place.
+  if (left_out_ > 0 || frames_.size() >= max_frames_ ||
+      cells_ + grid.cells.size() > kMaxFrameCells) {
+    ++left_out_;
+    return;
+  }
+  cells_ += grid.cells.size();
+  frames_.push_back({grid, std::move(caption)});
+}
+
+}  // namespace vorn

@@ -1,0 +1,65 @@
+// What `vorn view --html` adds to the screen model: the font the page embeds, and the
+// frames of a page that shows every stop.
+#ifndef VORN_VIEW_HTML_VIEW_H_
+#define VORN_VIEW_HTML_VIEW_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "view/host_layer.h"
+#include "view/html_page.h"
+#include "view/page_font.h"
+#include "view/screen_model.h"
+
+namespace vorn {
+
+constexpr std::size_t kDefaultMaxFrames = 100;
+constexpr std::size_t kMaxMaxFrames = 10000;
+// The frames of one page hold at most this many cells together, so that a growing
+// canvas cannot make a page of gigabytes; frames past it are left out and counted.
+constexpr std::size_t kMaxFrameCells = 4u << 20;
+// No font file comes near this.
+constexpr std::size_t kMaxFontBytes = 16u << 20;
+
+// The places where the VGA font is looked for when no --font is given, in order:
+// beside the program (the Windows archive ships it there), then where Debian's
+// fonts-pc installs it.
+std::vector<std::string> DefaultFontPlaces();
+
+// Reads a font file for the page. False with the reason in *error when it cannot be
+// read or is no TrueType or OpenType font.
+bool LoadPageFont(const std::string& file_name, PageFont* font, std::string* error);
+
+// The font of the page: the file given (an error when it does not load), else the first
+// of `places` that loads. *found is false when none does; the page then falls back to
+// a monospace font and *warning says so.
+bool ChoosePageFont(const std::string& font_file, const std::vector<std::string>& places,
+                    PageFont* font, bool* found, std::string* error, std::string* warning);
+
+// Collects the frames of a page while the host runs: the screen at each pause, wait
+// and more prompt, and before each clear screen that clears what was drawn since the
+// last frame; Finish adds the final screen when it differs from the last frame.
+class FrameRecorder : public HostLayer::Listener {
+ public:
+  FrameRecorder(const ScreenGrid& blank, std::size_t max_frames);
+
+  void OnEvent(const HostEvent& event, const ScreenModel& screen) override;
+  void Finish(const ScreenGrid& final_grid);
+
+  std::vector<HtmlFrame>& frames() { return frames_; }
+  std::size_t left_out() const { return left_out_; }
+
+ private:
+  void Add(const ScreenGrid& grid, std::string caption);
+
+  std::size_t max_frames_;
+  std::size_t cells_ = 0;
+  ScreenGrid last_;  // the screen of the last frame, shown or left out
+  std::vector<HtmlFrame> frames_;
+  std::size_t left_out_ = 0;
+};
+
+}  // namespace vorn
+
+#endif  // VORN_VIEW_HTML_VIEW_H_
