@@ -16,12 +16,26 @@ TextReader* FileIncludes::Open(const std::string& name) {
   }
   std::unique_ptr<ByteSource> source;
   FileIdentity identity;
+  std::string tried;  // the DOS form of the name, when it was looked for
   if (const int error = OpenFileForReading(name, &source, &identity)) {
-    failure_ = {SystemErrorText(error), {}};
-    return nullptr;
+    // Sources written on DOS name their includes with backslashes, in any letter case.
+    const DosNameLookup dos = LookUpDosName(name);
+    if (dos.name != name) tried = dos.name;
+    if (dos.result == DosNameLookup::Result::kSeveralEntries) {
+      failure_ = {"more than one entry differs from it only in letter case", tried};
+      return nullptr;
+    }
+    if (dos.result != DosNameLookup::Result::kFound) {
+      failure_ = {SystemErrorText(error), tried};
+      return nullptr;
+    }
+    if (const int dos_error = OpenFileForReading(dos.name, &source, &identity)) {
+      failure_ = {SystemErrorText(dos_error), tried};
+      return nullptr;
+    }
   }
   if (identity == output_) {
-    failure_ = {"it is the output file being written", {}};
+    failure_ = {"it is the output file being written", tried};
     return nullptr;
   }
   file_.Open(std::move(source));

@@ -20,8 +20,10 @@ TextReader* OpenIncludeFile(CompilerState& state);
 // it. Clears IncludePending on every path.
 void CompileIncludeFile(CompilerState& state);
 
-// Include files on disk, and standard input for the empty name. The output file being
-// written is never opened as an include: reading one's own growing output cannot end.
+// Include files on disk, and standard input for the empty name. A name that cannot be
+// opened as written is looked up once more as a DOS name (see LookUpDosName). The
+// output file being written is never opened as an include, under any name: reading
+// one's own growing output cannot end.
 class FileIncludes : public IncludeFiles {
  public:
   explicit FileIncludes(const FileIdentity& output) : output_(output) {}

@@ -35,6 +35,20 @@ bool FileExists(const std::string& name);
 // Whether the two names reach one and the same existing file, links followed.
 bool SameFile(const std::string& first, const std::string& second);
 
+// A file name written on DOS (PARTS\HEADER.SRC), looked up on this system. Backslashes
+// and slashes separate folders; empty parts and "." are skipped, ".." is kept, and a
+// leading separator starts at the root. Each other part is the folder's entry of
+// exactly that name, else its one entry that equals the part when the letters a-z are
+// compared without regard to case; none or several end the lookup.
+struct DosNameLookup {
+  enum class Result { kFound, kNoEntry, kSeveralEntries };
+  Result result = Result::kNoEntry;
+  // The name tried: the parts found on disk, then the rest as written, joined by "/".
+  std::string name;
+};
+// On Windows, whose names are DOS names already, the name itself, not found.
+DosNameLookup LookUpDosName(const std::string& name);
+
 // The process's standard input, read as a byte source. Close does not close it.
 std::unique_ptr<ByteSource> StandardInputSource();
 

@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "text/os_file.h"
 #include "text/os_file_posix.h"
@@ -66,6 +69,43 @@ class FdSink : public ByteSink {
  private:
   int fd_;
 };
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+unsigned char Folded(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+// Only the letters a to z have a case: other bytes, UTF-8 ones included, must be equal.
+bool EqualIgnoringCase(std::string_view first, std::string_view second) {
+  if (first.size() != second.size()) return false;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (Folded(first[i]) != Folded(second[i])) return false;
+  }
+  return true;
+}
+
+// The entry of `folder` that stands for `part`, in *entry.
+DosNameLookup::Result FindEntry(const std::string& folder, const std::string& part,
+                                std::string* entry) {
+  const std::string exact = folder == "." ? part : folder + "/" + part;
+  struct stat info;
+  if (::lstat(exact.c_str(), &info) == 0) {
+    *entry = part;
+    return DosNameLookup::Result::kFound;
+  }
+  DIR* const dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return DosNameLookup::Result::kNoEntry;
+  std::size_t matches = 0;
+  while (const struct dirent* const listed = ::readdir(dir)) {
+    if (EqualIgnoringCase(listed->d_name, part) && ++matches == 1) *entry = listed->d_name;
+  }
+  ::closedir(dir);
+  if (matches == 0) return DosNameLookup::Result::kNoEntry;
+  return matches == 1 ? DosNameLookup::Result::kFound
+                      : DosNameLookup::Result::kSeveralEntries;
+}
 
 }  // namespace
 
@@ -152,6 +192,40 @@ bool SameFile(const std::string& first, const std::string& second) {
   if (::stat(first.c_str(), &first_info) != 0) return false;
   if (::stat(second.c_str(), &second_info) != 0) return false;
   return IdentityOf(first_info) == IdentityOf(second_info);
+}
+
+DosNameLookup LookUpDosName(const std::string& name) {
+  DosNameLookup lookup;
+  if (HoldsNul(name)) {
+    lookup.name = name;
+    return lookup;
+  }
+  std::vector<std::string> parts;
+  for (std::size_t begin = 0; begin <= name.size();) {
+    std::size_t end = begin;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string part = name.substr(begin, end - begin);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    begin = end + 1;
+  }
+  std::string path = !name.empty() && IsSeparator(name[0]) ? "/" : "";
+  const auto append = [&path](const std::string& part) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += part;
+  };
+  std::size_t i = 0;
+  lookup.result = DosNameLookup::Result::kFound;
+  for (; i < parts.size(); ++i) {
+    std::string entry = parts[i];
+    if (entry != "..") {
+      lookup.result = FindEntry(path.empty() ? "." : path, parts[i], &entry);
+      if (lookup.result != DosNameLookup::Result::kFound) break;
+    }
+    append(entry);
+  }
+  for (; i < parts.size(); ++i) append(parts[i]);
+  lookup.name = path.empty() ? "." : path;
+  return lookup;
 }
 
 std::unique_ptr<ByteSource> StandardInputSource() {

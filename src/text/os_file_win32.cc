@@ -160,6 +160,12 @@ bool SameFile(const std::string& first, const std::string& second) {
   return same;
 }
 
+DosNameLookup LookUpDosName(const std::string& name) {
+  DosNameLookup lookup;
+  lookup.name = name;
+  return lookup;
+}
+
 std::unique_ptr<ByteSource> StandardInputSource() {
   return std::unique_ptr<ByteSource>(
       new HandleSource(GetStdHandle(STD_INPUT_HANDLE), false));

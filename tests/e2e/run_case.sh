@@ -17,6 +17,8 @@
 #   expected.status   the exit status
 #   expected/         optional: each file must equal the scratch folder's file of that name
 #   absent            optional: names, one a line, that must not exist afterwards
+#   posix_only        optional: why the case holds on POSIX systems only; a Windows
+#                     build does not run it
 # --update rewrites expected.console, expected.status, expected.stderr (written when
 # there is any) and the files in expected/.
 #
