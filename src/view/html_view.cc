@@ -1,5 +1,7 @@
 #include "view/html_view.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "text/os_file.h"
@@ -111,6 +113,112 @@ void FrameRecorder::Add(const ScreenGrid& grid, std::string caption) {
   }
   cells_ += grid.cells.size();
   frames_.push_back({grid, std::move(caption)});
+}
+
+bool IsHtmlOption(const std::string& word, bool* takes_value) {
+  *takes_value = word == "--html" || word == "--pause" || word == "--max-frames" ||
+                 word == "--font";
+  return *takes_value || word == "--no-blink";
+}
+
+bool ReadHtmlOption(const std::string& word, const std::string& value, HtmlRequest* request,
+                    std::string* usage) {
+  if (word == "--html") {
+    if (value.empty()) {
+      *usage = "--html takes a file name, or - for standard output";
+      return false;
+    }
+    request->output = value;
+    return true;
+  }
+  request->options_given = true;
+  if (word == "--no-blink") {
+    request->blink = false;
+  } else if (word == "--font") {
+    if (value.empty()) {
+      *usage = "--font takes a font file";
+      return false;
+    }
+    request->font_file = value;
+  } else if (word == "--pause") {
+    if (value != "frames" && value != "none") {
+      *usage = "--pause takes frames or none, not '" + value + "'";
+      return false;
+    }
+    request->frames = value == "frames";
+  } else if (word == "--max-frames") {
+    std::size_t number = 0;
+    const bool digits = !value.empty() && value.size() <= 5 &&
+                        std::all_of(value.begin(), value.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) number = std::stoul(value);
+    if (!digits || number < 1 || number > kMaxMaxFrames) {
+      *usage = "--max-frames takes a number from 1 to " + std::to_string(kMaxMaxFrames) +
+               ", not '" + value + "'";
+      return false;
+    }
+    request->max_frames = number;
+  }
+  return true;
+}
+
+bool CheckHtmlRequest(const HtmlRequest& request, std::string* usage) {
+  if (request.options_given && request.output.empty()) {
+    *usage = "--pause, --max-frames, --no-blink and --font shape the page of --html";
+    return false;
+  }
+  return true;
+}
+
+int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
+                  const ScreenGrid& final_grid, FrameRecorder* recorder,
+                  const std::vector<std::string>& font_places, const std::string& prefix,
+                  std::string* out, std::string* err) {
+  PageFont font;
+  bool found = false;
+  std::string error, warning;
+  if (!ChoosePageFont(request.font_file, font_places, &font, &found, &error, &warning)) {
+    *err += prefix + "--font " + error + "\n";
+    return 1;
+  }
+  if (!warning.empty()) *err += prefix + "warning: " + warning + "\n";
+
+  HtmlPageOptions options;
+  options.title = facts.title;
+  if (!facts.author.empty()) options.metadata.push_back({"author", facts.author});
+  options.metadata.push_back({"vorn:info", facts.info});
+  options.blink = request.blink;
+  options.ice = facts.ice;
+  options.font = found ? &font : nullptr;
+  options.generator = facts.generator;
+  std::vector<HtmlFrame> only_final;
+  std::vector<HtmlFrame>* frames = &only_final;
+  if (recorder != nullptr) {
+    recorder->Finish(final_grid);
+    frames = &recorder->frames();
+    options.frames_left_out = recorder->left_out();
+  } else {
+    only_final.push_back({final_grid, ""});
+  }
+  const std::string page = RenderHtmlPage(*frames, options);
+  if (request.output == "-") {
+    *out += page;
+    return 0;
+  }
+  std::unique_ptr<ByteSink> sink;
+  int status = CreateFileForWriting(request.output, &sink);
+  if (status == 0) status = sink->Write(page.data(), page.size());
+  if (sink) {
+    const int closed = sink->Close();
+    if (status == 0) status = closed;
+  }
+  if (status != 0) {
+    // A page cut short is no page.
+    if (sink) std::remove(request.output.c_str());
+    *err += prefix + request.output + ": " + SystemErrorText(status) + "\n";
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace vorn

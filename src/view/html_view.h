@@ -22,6 +22,43 @@ constexpr std::size_t kMaxFrameCells = 4u << 20;
 // No font file comes near this.
 constexpr std::size_t kMaxFontBytes = 16u << 20;
 
+class FrameRecorder;
+
+// What the options of the page ask for.
+struct HtmlRequest {
+  std::string output;  // --html FILE, "-" for standard output; empty: no page
+  bool frames = false;  // --pause frames: a frame per stop, not only the final screen
+  std::size_t max_frames = kDefaultMaxFrames;
+  bool blink = true;      // --no-blink turns it off
+  std::string font_file;  // --font FILE
+  bool options_given = false;  // any option of the page, to refuse them without --html
+};
+
+// The options of the page: whether `word` is one, and whether it takes a value.
+bool IsHtmlOption(const std::string& word, bool* takes_value);
+// Applies one of them; false with *usage set for a bad value.
+bool ReadHtmlOption(const std::string& word, const std::string& value, HtmlRequest* request,
+                    std::string* usage);
+// After all words: false with *usage set when page options come without --html.
+bool CheckHtmlRequest(const HtmlRequest& request, std::string* usage);
+
+// What the page says about its file.
+struct PageFacts {
+  std::string title;      // UTF-8: the SAUCE title, else the file name
+  std::string author;     // UTF-8, from SAUCE; may be empty
+  std::string info;       // the --info text
+  std::string generator;  // "vorn 1.2"
+  bool ice = false;
+};
+
+// Renders the page of the final screen, or of the recorder's frames, and writes it to
+// the file, or appends it to *out for "-". Messages go to *err, each prefixed with
+// `prefix` ("vorn: "); returns 0, or 1 when the named font or the output failed.
+int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
+                  const ScreenGrid& final_grid, FrameRecorder* recorder,
+                  const std::vector<std::string>& font_places, const std::string& prefix,
+                  std::string* out, std::string* err);
+
 // The places where the VGA font is looked for when no --font is given, in order:
 // beside the program (the Windows archive ships it there), then where Debian's
 // fonts-pc installs it.

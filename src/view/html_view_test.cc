@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,96 @@ TEST(ChoosePageFont, FontsThatDoNotLoad) {
   EXPECT_FALSE(found);
   EXPECT_NE(std::string::npos, warning.find("install Debian's fonts-pc"));
   std::remove(junk.c_str());
+}
+
+TEST(HtmlOptions, Values) {
+  const struct {
+    const char* word;
+    const char* value;
+    const char* usage;  // empty: accepted
+  } kCases[] = {
+      {"--html", "out.html", ""},
+      {"--html", "", "--html takes a file name, or - for standard output"},
+      {"--pause", "frames", ""},
+      {"--pause", "none", ""},
+      {"--pause", "all", "--pause takes frames or none, not 'all'"},
+      {"--max-frames", "1", ""},
+      {"--max-frames", "10000", ""},
+      {"--max-frames", "0", "--max-frames takes a number from 1 to 10000, not '0'"},
+      {"--max-frames", "10001", "--max-frames takes a number from 1 to 10000, not '10001'"},
+      {"--max-frames", "-3", "--max-frames takes a number from 1 to 10000, not '-3'"},
+      {"--max-frames", "99999999999999999999",
+       "--max-frames takes a number from 1 to 10000, not '99999999999999999999'"},
+      {"--font", "", "--font takes a font file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.value);
+    bool takes_value = false;
+    EXPECT_TRUE(IsHtmlOption(c.word, &takes_value));
+    EXPECT_TRUE(takes_value);
+    HtmlRequest request;
+    std::string usage;
+    EXPECT_EQ(*c.usage == 0, ReadHtmlOption(c.word, c.value, &request, &usage));
+    EXPECT_EQ(c.usage, usage);
+  }
+  bool takes_value = true;
+  EXPECT_TRUE(IsHtmlOption("--no-blink", &takes_value));
+  EXPECT_FALSE(takes_value);
+  EXPECT_FALSE(IsHtmlOption("--blink", &takes_value));
+}
+
+TEST(HtmlOptions, PageOptionsNeedAPage) {
+  HtmlRequest request;
+  std::string usage;
+  ASSERT_TRUE(ReadHtmlOption("--no-blink", "", &request, &usage));
+  EXPECT_FALSE(CheckHtmlRequest(request, &usage));
+  EXPECT_EQ("--pause, --max-frames, --no-blink and --font shape the page of --html", usage);
+  ASSERT_TRUE(ReadHtmlOption("--html", "-", &request, &usage));
+  EXPECT_TRUE(CheckHtmlRequest(request, &usage));
+}
+
+TEST(WriteHtmlView, WritesThePageOrSaysWhyNot) {
+  ScreenGrid grid;
+  grid.columns = 2;
+  grid.rows = 1;
+  grid.cells = {{'h', 0x07}, {'i', 0x07}};
+  PageFacts facts;
+  facts.title = "Menu";
+  facts.author = "Someone";
+  facts.info = "SAUCE: none\n";
+  HtmlRequest request;
+  request.output = "-";
+  std::string out, err;
+  EXPECT_EQ(0, WriteHtmlView(request, facts, grid, nullptr, {}, "vorn: ", &out, &err));
+  EXPECT_NE(std::string::npos, out.find("<title>Menu</title>"));
+  EXPECT_NE(std::string::npos, out.find("<meta name=\"author\" content=\"Someone\">"));
+  EXPECT_NE(std::string::npos, out.find("<meta name=\"vorn:info\" content=\"SAUCE: none\n\">"));
+  EXPECT_NE(std::string::npos, out.find("<div><span class=\"f7 b0\">hi</span></div>"));
+  // No font in any place: the page still comes, with a warning.
+  EXPECT_EQ(0u, err.find("vorn: warning: the VGA font Px_IBM_VGA8.ttf was not found"));
+
+  const std::string file = testing::TempDir() + "/vorn_html_view_page.html";
+  request.output = file;
+  out.clear();
+  err.clear();
+  EXPECT_EQ(0, WriteHtmlView(request, facts, grid, nullptr, {}, "vorn: ", &out, &err));
+  EXPECT_TRUE(out.empty());
+  std::ifstream written(file);
+  const std::string page((std::istreambuf_iterator<char>(written)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, page.find("<title>Menu</title>"));
+  std::remove(file.c_str());
+
+  // A folder cannot be written, and a font named must load.
+  request.output = testing::TempDir();
+  err.clear();
+  EXPECT_EQ(1, WriteHtmlView(request, facts, grid, nullptr, {}, "vorn: ", &out, &err));
+  EXPECT_NE(std::string::npos, err.find("vorn: " + testing::TempDir() + ": "));
+  request.output = "-";
+  request.font_file = testing::TempDir() + "/vorn_html_view_no_such_font.ttf";
+  err.clear();
+  EXPECT_EQ(1, WriteHtmlView(request, facts, grid, nullptr, {}, "vorn: ", &out, &err));
+  EXPECT_EQ(0u, err.find("vorn: --font " + request.font_file + ": "));
 }
 
 }  // namespace
