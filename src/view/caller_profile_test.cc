@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace vorn {
@@ -133,6 +134,41 @@ TEST(CallerProfile, ReadsAFile) {
     CallerProfile bad;
     EXPECT_FALSE(bad.ReadFile("me.txt", c.contents, &error));
     EXPECT_EQ(0u, error.find(c.error)) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The manual page lists the fields from the same table.
+std::string ManualText(std::string_view value) {
+  if (value.empty()) return "empty";
+  std::string text = "\\(lq";
+  for (const char c : value) text += c == '-' ? std::string("\\-") : std::string(1, c);
+  return text + "\\(rq";
+}
+
+TEST(CallerProfile, ManualPageListsEveryField) {
+  std::FILE* file = std::fopen(VORN_SOURCE_DIR "/man/vorn.1", "rb");
+  ASSERT_NE(nullptr, file);
+  std::string page;
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) page.append(buffer, count);
+  std::fclose(file);
+  for (const ProfileField& field : kProfileFields) {
+    const KeywordEntry& keyword = KeywordById(field.id);
+    const std::string code = std::string(keyword.code[0] == '\x06' ? "^F " : "^K ") +
+                             keyword.code[1];
+    const std::string entry = ".B " + std::string(keyword.name) + "\n" + code + ", width " +
+                              std::to_string(field.width) + ": " + field.meaning +
+                              ".\n.br\ntypical " + ManualText(field.typical) + ", wide " +
+                              ManualText(field.wide) + ", new " +
+                              ManualText(field.first_time) + "\n";
+    EXPECT_NE(std::string::npos, page.find(entry)) << entry;
   }
 }
 
