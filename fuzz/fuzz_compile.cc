@@ -101,7 +101,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   state.console = &console;
   state.includes = &includes;
   if (translate != nullptr) state.translate = translate;
-  FUZZ_CHECK(vorn::CompileFile(state, input));
+  FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
   result.console = console.text();
   return result;
@@ -112,7 +112,7 @@ std::string Decompile(const std::string& compiled) {
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(compiled));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out));
   vorn::CapturedConsole console;
-  FUZZ_CHECK(vorn::DecompileFile(input, output, console));
+  FUZZ_CHECK(!vorn::DecompileFile(input, output, console).failed());
   FUZZ_CHECK(output.Close() == 0);
   return out;
 }

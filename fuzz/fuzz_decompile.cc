@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(data, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out));
   vorn::CapturedConsole console;
-  FUZZ_CHECK(vorn::DecompileFile(input, output, console));
+  FUZZ_CHECK(!vorn::DecompileFile(input, output, console).failed());
   FUZZ_CHECK(output.Close() == 0);
 
   const std::vector<std::string> lines = vorn_fuzz::SplitTextLines(data);

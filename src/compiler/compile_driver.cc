@@ -8,15 +8,16 @@
 
 namespace vorn {
 
-void WriteOutputLine(CompilerState& state, IoSite site) {
-  IoCheck(state.OutputFile->WriteLine(state.OutputLine), site);
+IoFailure WriteOutputLine(CompilerState& state, IoSite site) {
+  VORN_RETURN_IF_FAILED(state.OutputFile->WriteLine(state.OutputLine), site);
   state.OutputLine.clear();
   state.merge_resume = 0;
+  return {};
 }
 
-bool CompileFile(CompilerState& state, TextReader& InputFile) {
+IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
   ConsoleOut& console = *state.console;
-  console.Write("  Parsing the input file", site::kConsoleWrite);
+  VORN_RETURN_IF_FAILED(console.Write("  Parsing the input file"), site::kConsoleWrite);
   std::size_t line_count = 0;
   BracketMap brackets;
   LineBuilder out(*state.OutputFile, LineBuilder::Mode::kWhole);
@@ -24,7 +25,7 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
   state.where_file = state.source_name;
   for (;;) {
     bool at_end = false;
-    IoCheck(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
+    VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
     if (at_end) break;
     ++line_count;
     state.SourceRest.Clear();
@@ -33,7 +34,7 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
     state.IncludePending = false;
     // The line is read in place: the reader is left alone until the line is done.
     std::string_view line;
-    IoCheck(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
+    VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
     state.where_line = line_count;
     if (line_count == 1 && state.diagnostics != nullptr) {
       ReviewFirstLine(state, line, InputFile.LineEndedAtCr());
@@ -54,34 +55,38 @@ bool CompileFile(CompilerState& state, TextReader& InputFile) {
       rest.pos = pos;
       state.OutputLine.assign(out.data(), out.size());
       StringOut string_out(state.OutputLine);
-      CompileIncludeFile(state);
+      VORN_RETURN_IF_STEP_FAILED(CompileIncludeFile(state));
       while (!rest.empty()) {
         TakePieceOf(state, rest.text, rest.pos, brackets, string_out);
-        if (state.IncludePending) CompileIncludeFile(state);
+        if (state.IncludePending) VORN_RETURN_IF_STEP_FAILED(CompileIncludeFile(state));
       }
       // A merge over text without ESC changes nothing, so the merge itself is the test.
       if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);
-      if (line_count % kCompilerProgressPeriod == 0) console.Write(".", site::kConsoleWrite);
-      WriteOutputLine(state, site::kCompilerWrite);
+      if (line_count % kCompilerProgressPeriod == 0) {
+        VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
+      }
+      VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite));
       continue;
     }
     if (state.AnsiEnabled) {
       std::size_t resume = 0;
       out.Shrink(MergeColourSequences(out.data(), out.size(), resume));
     }
-    if (line_count % kCompilerProgressPeriod == 0) console.Write(".", site::kConsoleWrite);
+    if (line_count % kCompilerProgressPeriod == 0) {
+      VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
+    }
     out.EndLine();
-    IoCheck(out.error(), site::kCompilerWrite);
+    VORN_RETURN_IF_FAILED(out.error(), site::kCompilerWrite);
   }
   // A Ctrl-Z that ends the source and what follows it (a SAUCE record) are copied as
   // they are.
   bool failed_read = false;
-  const int error = CopyRest(InputFile, *state.OutputFile, &failed_read);
-  IoCheck(error, failed_read ? site::kCompilerRead : site::kCompilerWrite);
-  console.Write("Done!", site::kConsoleWrite);
-  console.LineEnd(site::kConsoleWrite);
-  console.LineEnd(site::kConsoleWrite);
-  return true;
+  VORN_RETURN_IF_FAILED(CopyRest(InputFile, *state.OutputFile, &failed_read),
+                        failed_read ? site::kCompilerRead : site::kCompilerWrite);
+  VORN_RETURN_IF_FAILED(console.Write("Done!"), site::kConsoleWrite);
+  VORN_RETURN_IF_FAILED(console.LineEnd(), site::kConsoleWrite);
+  VORN_RETURN_IF_FAILED(console.LineEnd(), site::kConsoleWrite);
+  return {};
 }
 
 }  // namespace vorn

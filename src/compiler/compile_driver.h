@@ -81,11 +81,12 @@ struct CompilerState {
 };
 
 // Compiles InputFile to its end into state.OutputFile, with the progress dots on the
-// console. Always true; failed I/O checks end the process.
-bool CompileFile(CompilerState& state, TextReader& InputFile);
+// console. Stops at the first failed read or write and returns it; the state holds all
+// a conversion needs, so conversions can run side by side.
+IoFailure CompileFile(CompilerState& state, TextReader& InputFile);
 
 // Writes OutputLine as a line of the output file and empties it.
-void WriteOutputLine(CompilerState& state, IoSite site);
+IoFailure WriteOutputLine(CompilerState& state, IoSite site);
 
 }  // namespace vorn
 

@@ -1,11 +1,15 @@
 #include "compiler/compile_driver.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "shell/console_out.h"
+#include "shell/io_check.h"
 #include "text/line_file.h"
 
 namespace vorn {
@@ -48,7 +52,7 @@ CompileRun Compile(const std::string& source, bool ansi, std::size_t writer_size
   state.console = &console;
   state.includes = &includes;
   TextReader input(std::make_unique<MemorySource>(source, reader_chunk));
-  EXPECT_TRUE(CompileFile(state, input));
+  EXPECT_FALSE(CompileFile(state, input).failed());
   EXPECT_EQ(0, output.Close());
   run.console = console.text();
   return run;
@@ -104,6 +108,140 @@ TEST(CompileFile, LinesAcrossTheWriterBufferEnd) {
       }
     }
   }
+}
+
+
+// A source, sink or console that fails at a given call, with a given error number.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::string data, int error) : data_(std::move(data)), error_(error) {}
+  int Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    // The data comes in one piece; the read after it fails.
+    if (done_) return error_;
+    done_ = true;
+    *count = std::min(capacity, data_.size());
+    data_.copy(buffer, *count);
+    return 0;
+  }
+
+ private:
+  std::string data_;
+  int error_;
+  bool done_ = false;
+};
+
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int error) : error_(error) {}
+  int Write(const char*, std::size_t) override { return error_; }
+
+ private:
+  int error_;
+};
+
+class FailingConsole : public CapturedConsole {
+ public:
+  FailingConsole(int writes, int error) : writes_(writes), error_(error) {}
+  int Write(std::string_view text) override {
+    if (writes_-- == 0) return error_;
+    return CapturedConsole::Write(text);
+  }
+
+ private:
+  int writes_;
+  int error_;
+};
+
+class FailingIncludes : public IncludeFiles {
+ public:
+  TextReader* Open(const std::string&) override {
+    file_.Open(std::make_unique<FailingSource>("B\r\nC", 5));
+    return &file_;
+  }
+  int Close() override { return 0; }
+
+ private:
+  TextReader file_;
+};
+
+bool SameSite(IoSite a, IoSite b) { return a.segment == b.segment && a.offset == b.offset; }
+
+TEST(CompileFile, HandsBackTheFailedCallInsteadOfEndingTheProcess) {
+  const std::string source = Repeat("[HIGH]x[INCLUDE f]\r\n", 20);
+  const struct {
+    const char* name;
+    int source_error;  // 0: the source reads fine
+    int sink_error;
+    int console_writes;  // writes before the console fails, -1: never
+    bool failing_include;
+    int error;
+    IoSite site;
+    const char* console;
+  } kCases[] = {
+      // Three lines and a half come in; each line's include shows two dots.
+      {"read", 5, 0, -1, false, 5, site::kCompilerRead, "  Parsing the input file......"},
+      // The include lines stay lines: the first write that fills the buffer is theirs.
+      {"write", 0, 28, -1, false, 28, site::kIncludeWrite,
+       "  Parsing the input file...................."},
+      {"console", 0, 0, 3, false, 32, site::kConsoleWrite, "  Parsing the input file.."},
+      {"include read", 0, 0, -1, true, 5, site::kIncludeRead, "  Parsing the input file."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    std::unique_ptr<ByteSink> sink;
+    if (c.sink_error != 0) {
+      sink = std::make_unique<FailingSink>(c.sink_error);
+    } else {
+      sink = std::make_unique<StringSink>(&out);
+    }
+    TextWriter output(std::move(sink), 64);
+    FailingConsole console(c.console_writes, 32);
+    MapIncludes includes({{"f", "B\r\nC\r\n"}}, 1);
+    FailingIncludes failing_includes;
+    CompilerState state;
+    state.OutputFile = &output;
+    state.console = &console;
+    state.includes = c.failing_include ? static_cast<IncludeFiles*>(&failing_includes)
+                                       : &includes;
+    std::unique_ptr<ByteSource> input_source;
+    if (c.source_error != 0) {
+      input_source = std::make_unique<FailingSource>(source.substr(0, 70), c.source_error);
+    } else {
+      input_source = std::make_unique<MemorySource>(source);
+    }
+    TextReader input(std::move(input_source));
+    const IoFailure failure = CompileFile(state, input);
+    EXPECT_EQ(c.error, failure.error);
+    EXPECT_TRUE(SameSite(c.site, failure.site));
+    EXPECT_EQ(c.console, console.text());
+  }
+  // The process goes on, and the next conversion is whole.
+  EXPECT_EQ(Repeat("x\r\n", 3), Compile("x\r\nx\r\nx\r\n", true, 64, 1).output);
+}
+
+TEST(CompileFile, ConversionsRunSideBySideInThreads) {
+  // Each thread compiles sources of its own, with includes, ANSI output and merges,
+  // through tiny buffers; the results must be those of one conversion at a time.
+  constexpr int kThreads = 8;
+  std::vector<std::string> sources, expected;
+  for (int t = 0; t < kThreads; ++t) {
+    sources.push_back(Repeat("[HIGH][RED]" + std::to_string(t) + "[USERNAME][INCLUDE f]\r\n" +
+                                 std::string(static_cast<std::size_t>(t) * 50, 'y') + "\r\n",
+                             200));
+    expected.push_back(Compile(sources.back(), true, 17, 3, {{"f", "[BLUE]in\r\n"}}).output);
+  }
+  std::vector<std::string> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&sources, &results, t] {
+      for (int round = 0; round < 5; ++round) {
+        results[t] = Compile(sources[t], true, 17, 3, {{"f", "[BLUE]in\r\n"}}).output;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(expected[t] == results[t]) << t;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   return vorn::RunShell(vorn::Program::kCompiler,
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
-                          vorn::FileIncludes includes(shell.output_identity);
+                          vorn::FileIncludes includes(shell.output_identity,
+                                                      vorn::StandardInput());
                           vorn::StandardErrorWarnings warnings;
                           vorn::Diagnostics diagnostics(warnings);
                           vorn::CompilerState state;
@@ -22,9 +23,12 @@ int main(int argc, char** argv) {
                           state.includes = &includes;
                           state.diagnostics = &diagnostics;
                           state.source_name = shell.InputName;
-                          const bool done = vorn::CompileFile(state, shell.InputFile);
+                          const vorn::IoFailure failure =
+                              vorn::CompileFile(state, shell.InputFile);
+                          // A failed run ends with its runtime error, nothing after it.
+                          if (failure.failed()) return failure;
                           const std::string rest = diagnostics.NotShownLine("vorncom");
                           if (!rest.empty()) vorn::WriteErrorLine(rest);
-                          return done;
+                          return failure;
                         });
 }

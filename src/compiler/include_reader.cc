@@ -11,7 +11,7 @@ namespace vorn {
 TextReader* FileIncludes::Open(const std::string& name) {
   NameIoFile(IoFile::kInclude, name);
   if (name.empty()) {
-    open_ = &StandardInput();
+    open_ = standard_input_;
     return open_;
   }
   std::unique_ptr<ByteSource> source;
@@ -47,26 +47,29 @@ int FileIncludes::Close() {
   TextReader* const open = open_;
   open_ = nullptr;
   // Standard input stays open: a later include of it reads on from there.
-  if (open == nullptr || open == &StandardInput()) return 0;
+  if (open == nullptr || open == standard_input_) return 0;
   return open->Close();
 }
 
-TextReader* OpenIncludeFile(CompilerState& state) {
+IoFailure OpenIncludeFile(CompilerState& state, TextReader** opened) {
   TextReader* const file = state.includes->Open(state.IncludeName);
+  *opened = file;
   if (file == nullptr) {
-    state.console->Write("  Include file not found.", site::kConsoleWrite);
-    state.console->LineEnd(site::kConsoleWrite);
+    VORN_RETURN_IF_FAILED(state.console->Write("  Include file not found."),
+                          site::kConsoleWrite);
+    VORN_RETURN_IF_FAILED(state.console->LineEnd(), site::kConsoleWrite);
     if (state.diagnostics != nullptr) {
       const IncludeFailure failure = state.includes->LastFailure();
       Warn(state, WarningKind::kIncludeNotOpened,
            IncludeNotOpenedText(state.IncludeName, failure.tried, failure.reason));
     }
   }
-  return file;
+  return {};
 }
 
-void CompileIncludeFile(CompilerState& state) {
-  TextReader* const IncludeFile = OpenIncludeFile(state);
+IoFailure CompileIncludeFile(CompilerState& state) {
+  TextReader* IncludeFile = nullptr;
+  VORN_RETURN_IF_STEP_FAILED(OpenIncludeFile(state, &IncludeFile));
   if (IncludeFile != nullptr) {
     // Warnings name the file as the directive does; a directive in the include file
     // may change IncludeName meanwhile.
@@ -80,10 +83,10 @@ void CompileIncludeFile(CompilerState& state) {
     SourceText& IncludeLine = state.IncludeLine;
     BracketMap brackets;
     bool at_end = false;
-    IoCheck(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
+    VORN_RETURN_IF_FAILED(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
     while (!at_end) {
       IncludeLine.Clear();
-      IoCheck(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
+      VORN_RETURN_IF_FAILED(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
       state.where_line = ++line_number;
       if (line_number == 1 && state.diagnostics != nullptr) {
         ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEndedAtCr());
@@ -94,18 +97,22 @@ void CompileIncludeFile(CompilerState& state) {
         TakePieceOf(state, IncludeLine.text, IncludeLine.pos, brackets, out);
       } while (!IncludeLine.empty());
       if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);
-      state.console->Write(".", site::kConsoleWrite);
-      IoCheck(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
+      VORN_RETURN_IF_FAILED(state.console->Write("."), site::kConsoleWrite);
+      VORN_RETURN_IF_FAILED(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
       // A directive that ends its line keeps the include lines apart; the last one
       // stays in OutputLine as the main line's own output line.
-      if (state.SourceRest.empty() && !at_end) WriteOutputLine(state, site::kIncludeWrite);
+      if (state.SourceRest.empty() && !at_end) {
+        VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kIncludeWrite));
+      }
     }
-    IoCheck(state.includes->Close(), site::kIncludeClose);
+    VORN_RETURN_IF_FAILED(state.includes->Close(), site::kIncludeClose);
     if (standard_input) state.standard_input_lines = line_number;
     state.where_file = main_file;
     state.where_line = main_line;
   }
+  // Pending until here: while it is, the include's words that name no keyword vanish.
   state.IncludePending = false;
+  return {};
 }
 
 }  // namespace vorn

@@ -11,28 +11,31 @@
 
 namespace vorn {
 
-// Opens state.IncludeName; on failure writes "  Include file not found." and
-// returns nullptr.
-TextReader* OpenIncludeFile(CompilerState& state);
+// Opens state.IncludeName into *opened; when it cannot be opened, *opened is nullptr
+// and "  Include file not found." is written. Returns a failed console write.
+IoFailure OpenIncludeFile(CompilerState& state, TextReader** opened);
 
 // Compiles every line of the pending include file into the output. Lines stay lines
 // of their own when the directive ends its main line; otherwise they are joined into
-// it. Clears IncludePending on every path.
-void CompileIncludeFile(CompilerState& state);
+// it. Clears IncludePending unless a read or write fails, which it returns.
+IoFailure CompileIncludeFile(CompilerState& state);
 
-// Include files on disk, and standard input for the empty name. A name that cannot be
-// opened as written is looked up once more as a DOS name (see LookUpDosName). The
-// output file being written is never opened as an include, under any name: reading
-// one's own growing output cannot end.
+// Include files on disk, and `standard_input` for the empty name (the reader that the
+// keyboard dialogue uses too, so that an include reads on where it stopped). A name
+// that cannot be opened as written is looked up once more as a DOS name (see
+// LookUpDosName). The output file being written is never opened as an include, under
+// any name: reading one's own growing output cannot end.
 class FileIncludes : public IncludeFiles {
  public:
-  explicit FileIncludes(const FileIdentity& output) : output_(output) {}
+  FileIncludes(const FileIdentity& output, TextReader& standard_input)
+      : output_(output), standard_input_(&standard_input) {}
   TextReader* Open(const std::string& name) override;
   IncludeFailure LastFailure() const override { return failure_; }
   int Close() override;
 
  private:
   FileIdentity output_;
+  TextReader* standard_input_;
   IncludeFailure failure_;
   TextReader file_;
   TextReader* open_ = nullptr;

@@ -58,7 +58,7 @@ Result Compile(const std::string& main_file, MemoryIncludes& includes, bool ansi
   state.console = &console;
   state.includes = &includes;
   TextReader input(std::make_unique<MemorySource>(main_file));
-  EXPECT_TRUE(CompileFile(state, input));
+  EXPECT_FALSE(CompileFile(state, input).failed());
   EXPECT_EQ(0, output.Close());
   EXPECT_FALSE(state.IncludePending);
   result.console = console.text();

@@ -59,7 +59,7 @@ Compiled Compile(const std::string& source, bool review, bool ansi = true,
   state.source_name = "menu.src";
   if (review) state.diagnostics = &diagnostics;
   TextReader input(std::make_unique<MemorySource>(source));
-  EXPECT_TRUE(CompileFile(state, input));
+  EXPECT_FALSE(CompileFile(state, input).failed());
   EXPECT_EQ(0, output.Close());
   for (const Warning& warning : list.warnings()) run.warnings += FormatWarning(warning) + "\n";
   run.not_shown = diagnostics.not_shown();

@@ -40,20 +40,23 @@ struct WriterOutput : LineBuilder {
 };
 static_assert(kPaddedSize == LineBuilder::kBlockSize, "a padded keyword is one block");
 
-void DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console) {
+IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console) {
   std::string spill;
   std::string_view CompiledLine;
   std::size_t LineCount = 0;
   for (;;) {
     bool at_end = false;
-    IoCheck(InputFile.AtEnd(&at_end), site::kDecompilerAtEnd);
-    if (at_end) break;
+    VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kDecompilerAtEnd);
+    if (at_end) return {};
     ++LineCount;
-    IoCheck(InputFile.ReadLineView(&CompiledLine, &spill), site::kDecompilerRead);
+    VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&CompiledLine, &spill),
+                          site::kDecompilerRead);
     DecodeLineTo(CompiledLine, out);
     // A failed write stops the run before the next progress dot.
-    IoCheck(out.error(), site::kDecompilerWrite);
-    if (LineCount % kProgressPeriod == 0) console.Write(".", site::kConsoleWrite);
+    VORN_RETURN_IF_FAILED(out.error(), site::kDecompilerWrite);
+    if (LineCount % kProgressPeriod == 0) {
+      VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
+    }
     out.EndLine();
   }
 }
@@ -67,20 +70,20 @@ std::string DecodeCompiledLine(std::string_view CompiledLine) {
   return decoded;
 }
 
-bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console) {
-  console.Write("  Parsing the input file.", site::kConsoleWrite);
+IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console) {
+  VORN_RETURN_IF_FAILED(console.Write("  Parsing the input file."), site::kConsoleWrite);
   WriterOutput out(OutputFile);
-  DecodeFile(InputFile, out, console);
-  IoCheck(out.Finish(), site::kDecompilerWrite);
+  VORN_RETURN_IF_STEP_FAILED(DecodeFile(InputFile, out, console));
+  VORN_RETURN_IF_FAILED(out.Finish(), site::kDecompilerWrite);
   // A Ctrl-Z that ends the input and what follows it (a SAUCE record) are copied as
   // they are.
   bool failed_read = false;
-  const int error = CopyRest(InputFile, OutputFile, &failed_read);
-  IoCheck(error, failed_read ? site::kDecompilerRead : site::kDecompilerWrite);
-  console.Write("Done!", site::kConsoleWrite);
-  console.LineEnd(site::kConsoleWrite);
-  console.LineEnd(site::kConsoleWrite);
-  return true;
+  VORN_RETURN_IF_FAILED(CopyRest(InputFile, OutputFile, &failed_read),
+                        failed_read ? site::kDecompilerRead : site::kDecompilerWrite);
+  VORN_RETURN_IF_FAILED(console.Write("Done!"), site::kConsoleWrite);
+  VORN_RETURN_IF_FAILED(console.LineEnd(), site::kConsoleWrite);
+  VORN_RETURN_IF_FAILED(console.LineEnd(), site::kConsoleWrite);
+  return {};
 }
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include "parse/line_events.h"
 #include "parse/line_parser.h"
 #include "shell/console_out.h"
+#include "shell/io_check.h"
 #include "text/line_file.h"
 #include "vocab/keyword_table.h"
 
@@ -25,8 +26,9 @@ std::string DecodeCompiledLine(std::string_view CompiledLine);
 
 // Reads InputFile to its end and writes its source form to OutputFile, with the
 // progress dots on the console. A Ctrl-Z that ends the input is copied to the output
-// with every byte after it. Always true; failed I/O checks end the process.
-bool DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console);
+// with every byte after it. Stops at the first failed read or write and returns it;
+// everything it needs comes in its arguments, so conversions can run side by side.
+IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console);
 
 // --- the decoder's output ---
 //

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "shell/console_out.h"
+#include "shell/io_check.h"
 #include "text/line_file.h"
 
 namespace vorn {
@@ -137,7 +139,7 @@ DecompileRun Decompile(const std::string& input, std::size_t chunk = TextReader:
   TextReader reader(std::make_unique<MemorySource>(input, chunk));
   TextWriter writer(std::make_unique<StringSink>(&run.output), writer_size);
   CapturedConsole console;
-  EXPECT_TRUE(DecompileFile(reader, writer, console));
+  EXPECT_FALSE(DecompileFile(reader, writer, console).failed());
   EXPECT_EQ(0, writer.Close());
   run.console = console.text();
   return run;
@@ -270,6 +272,69 @@ TEST(DecompileFile, CopiesCtrlZAndWhatFollows) {
   // A tail longer than the writer's buffer.
   const std::string tail = "\x1a" + Repeat('t', TextWriter::kBufferSize * 2 + 7);
   EXPECT_EQ("x\r\n" + tail, Decompile("x" + tail).output);
+}
+
+
+class FailingSink : public ByteSink {
+ public:
+  int Write(const char*, std::size_t) override { return 28; }
+};
+
+class FailingConsole : public CapturedConsole {
+ public:
+  int Write(std::string_view text) override {
+    if (text == ".") return 32;
+    return CapturedConsole::Write(text);
+  }
+};
+
+TEST(DecompileFile, HandsBackTheFailedCallInsteadOfEndingTheProcess) {
+  const std::string input = Repeat('x', 100) + "\r\n" + "1\r\n2\r\n3\r\n4\r\n5\r\n";
+  {
+    TextReader reader(std::make_unique<MemorySource>(input));
+    TextWriter writer(std::make_unique<FailingSink>(), 16);
+    CapturedConsole console;
+    const IoFailure failure = DecompileFile(reader, writer, console);
+    EXPECT_EQ(28, failure.error);
+    EXPECT_EQ(site::kDecompilerWrite.offset, failure.site.offset);
+    // The first line fails before any dot.
+    EXPECT_EQ("  Parsing the input file.", console.text());
+  }
+  {
+    std::string out;
+    TextReader reader(std::make_unique<MemorySource>(input));
+    TextWriter writer(std::make_unique<StringSink>(&out));
+    FailingConsole console;
+    const IoFailure failure = DecompileFile(reader, writer, console);
+    EXPECT_EQ(32, failure.error);
+    EXPECT_EQ(site::kConsoleWrite.offset, failure.site.offset);
+  }
+  // The process goes on, and the next conversion is whole.
+  EXPECT_EQ("[PAUSE]\r\n", Decompile("\x01").output);
+}
+
+TEST(DecompileFile, ConversionsRunSideBySideInThreads) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> inputs, expected;
+  for (int t = 0; t < kThreads; ++t) {
+    std::string input;
+    for (int line = 0; line < 300; ++line) {
+      input += std::to_string(t) + "\x06" "A" ESC "[1;31m" ESC "[?7h" +
+               Repeat('z', static_cast<std::size_t>(line % 40)) + ESC "[" +
+               std::to_string(line % 100) + "C\r\n";
+    }
+    inputs.push_back(input + "\x1a" "SAUCE");
+    expected.push_back(Decompile(inputs.back(), 7, 17).output);
+  }
+  std::vector<std::string> results(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&inputs, &results, t] {
+      for (int round = 0; round < 5; ++round) results[t] = Decompile(inputs[t], 7, 17).output;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(expected[t] == results[t]) << t;
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ bool ConsoleIsTerminal();
 // empty, or TERM=dumb.
 bool EnvironmentAllowsColours();
 
+// Console text, written at once: 0 or the error number of the failed write.
+int ConsoleWriteText(std::string_view text);
+// The platform's console line end.
+extern const std::string_view kConsoleLineEnd;
 // Console text, written at once; a failure ends the run through the I/O check.
 void ConsoleWrite(std::string_view text, IoSite site = site::kConsoleWrite);
 // The platform's line end.

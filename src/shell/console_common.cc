@@ -16,8 +16,8 @@ constexpr int kAnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class SystemConsoleOut : public ConsoleOut {
  public:
-  void Write(std::string_view text, IoSite site) override { ConsoleWrite(text, site); }
-  void LineEnd(IoSite site) override { ConsoleLineEnd(site); }
+  int Write(std::string_view text) override { return ConsoleWriteText(text); }
+  int LineEnd() override { return ConsoleWriteText(kConsoleLineEnd); }
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Where the conversion loops write their progress: the real console, or a capture.
+// Each call returns 0 or the error number of a failed write, which the conversion hands
+// back with the site of its call.
 #ifndef VORN_SHELL_CONSOLE_OUT_H_
 #define VORN_SHELL_CONSOLE_OUT_H_
 
@@ -13,8 +15,9 @@ namespace vorn {
 class ConsoleOut {
  public:
   virtual ~ConsoleOut() = default;
-  virtual void Write(std::string_view text, IoSite site) = 0;
-  virtual void LineEnd(IoSite site) = 0;
+  virtual int Write(std::string_view text) = 0;
+  // The platform's line end.
+  virtual int LineEnd() = 0;
 };
 
 // The process's console.
@@ -29,8 +32,14 @@ class StandardErrorWarnings : public WarningSink {
 // Keeps what is written, with "\n" for a line end.
 class CapturedConsole : public ConsoleOut {
  public:
-  void Write(std::string_view text, IoSite) override { text_ += text; }
-  void LineEnd(IoSite) override { text_ += '\n'; }
+  int Write(std::string_view text) override {
+    text_ += text;
+    return 0;
+  }
+  int LineEnd() override {
+    text_ += '\n';
+    return 0;
+  }
   const std::string& text() const { return text_; }
 
  private:

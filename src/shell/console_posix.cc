@@ -137,13 +137,17 @@ void PrepareConsole() {
 
 bool ConsoleIsTerminal() { return output_is_terminal; }
 
-void ConsoleWrite(std::string_view text, IoSite site) {
+const std::string_view kConsoleLineEnd = "\n";
+
+int ConsoleWriteText(std::string_view text) {
   RestoreTerminalMode();
   if (!text.empty()) console_line_open = text.back() != '\n';
-  IoCheck(WriteAll(text.data(), text.size()), site);
+  return WriteAll(text.data(), text.size());
 }
 
-void ConsoleLineEnd(IoSite site) { ConsoleWrite("\n", site); }
+void ConsoleWrite(std::string_view text, IoSite site) { IoCheck(ConsoleWriteText(text), site); }
+
+void ConsoleLineEnd(IoSite site) { ConsoleWrite(kConsoleLineEnd, site); }
 
 void SetForeground(int pc_colour) { WriteColour(pc_colour, false); }
 void SetBackground(int pc_colour) { WriteColour(pc_colour, true); }

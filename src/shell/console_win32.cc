@@ -85,12 +85,16 @@ void PrepareConsole() {
 
 bool ConsoleIsTerminal() { return output_is_console; }
 
-void ConsoleWrite(std::string_view text, IoSite site) {
+const std::string_view kConsoleLineEnd = "\r\n";
+
+int ConsoleWriteText(std::string_view text) {
   if (!text.empty()) console_line_open = text.back() != '\n';
-  IoCheck(WriteAll(text.data(), text.size()), site);
+  return WriteAll(text.data(), text.size());
 }
 
-void ConsoleLineEnd(IoSite site) { ConsoleWrite("\r\n", site); }
+void ConsoleWrite(std::string_view text, IoSite site) { IoCheck(ConsoleWriteText(text), site); }
+
+void ConsoleLineEnd(IoSite site) { ConsoleWrite(kConsoleLineEnd, site); }
 
 void SetForeground(int pc_colour) {
   SetAttributes(static_cast<WORD>((current_attributes & 0xF0) | (pc_colour & 0x0F)));

@@ -37,6 +37,35 @@ inline void IoCheck(int error_number, IoSite site) {
   if (error_number != 0) FailIoCheck(error_number, site);
 }
 
+// What a conversion, or a step of one, hands back instead of ending the process: no
+// error (0), or the error number of the call that failed and that call's site. Only
+// the classic programs turn a failure into the runtime-error message and the exit.
+struct IoFailure {
+  int error = 0;
+  IoSite site{};
+  bool failed() const { return error != 0; }
+};
+
+// The runtime-error message and exit for a failed conversion; nothing otherwise.
+inline void IoCheck(const IoFailure& failure) {
+  if (failure.failed()) FailIoCheck(failure.error, failure.site);
+}
+
+// Returns from the enclosing function with the failure of a call that gives an error
+// number (0 for none), made at `where`.
+#define VORN_RETURN_IF_FAILED(call, where)                              \
+  do {                                                                  \
+    if (const int vorn_error_ = (call)) {                               \
+      return ::vorn::IoFailure{vorn_error_, (where)};                   \
+    }                                                                   \
+  } while (0)
+// Returns from the enclosing function with a step's failure.
+#define VORN_RETURN_IF_STEP_FAILED(step)                                \
+  do {                                                                  \
+    const ::vorn::IoFailure vorn_failure_ = (step);                     \
+    if (vorn_failure_.failed()) return vorn_failure_;                   \
+  } while (0)
+
 // Every checked call site, in one place so that no two share a location.
 namespace site {
 // Console and keyboard.

@@ -260,8 +260,10 @@ int RunShell(Program program, std::vector<std::string> words,
                            (count < 2 || count > 4);
   state.RunOk = prompt_mode ? AskFileNames(state, state.InputName, state.OutputName)
                             : TakeFileNames(state);
-  if (state.RunOk) state.RunOk = conversion(state);
-  if (state.RunOk) CloseFiles(state);
+  if (state.RunOk) {
+    IoCheck(conversion(state));
+    CloseFiles(state);
+  }
   RestoreConsole();
   if (state.RunOk) return kExitConverted;
   return banner_only ? kExitBannerOnly : kExitNotConverted;

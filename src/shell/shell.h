@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/io_check.h"
 #include "text/line_file.h"
 #include "text/os_file.h"
 
@@ -28,7 +29,9 @@ struct ShellState {
   bool OverwriteSilently = false;
 };
 
-using ConversionLoop = std::function<bool(ShellState&)>;
+// A conversion hands back its failed read or write, if any; the shell turns that into
+// the runtime-error message and the exit.
+using ConversionLoop = std::function<IoFailure(ShellState&)>;
 
 // Exit statuses; a failed I/O check exits with its error number instead.
 constexpr int kExitConverted = 0;     // the conversion ran to its end (also help, version)
