@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
                           vorn::FileIncludes includes(shell.output_identity,
-                                                      vorn::StandardInput());
+                                                      &vorn::StandardInput());
                           vorn::StandardErrorWarnings warnings;
                           vorn::Diagnostics diagnostics(warnings);
                           vorn::CompilerState state;

@@ -11,6 +11,7 @@ namespace vorn {
 TextReader* FileIncludes::Open(const std::string& name) {
   NameIoFile(IoFile::kInclude, name);
   if (name.empty()) {
+    if (standard_input_ == nullptr) failure_ = {"standard input is not read here", {}};
     open_ = standard_input_;
     return open_;
   }

@@ -21,14 +21,15 @@ IoFailure OpenIncludeFile(CompilerState& state, TextReader** opened);
 IoFailure CompileIncludeFile(CompilerState& state);
 
 // Include files on disk, and `standard_input` for the empty name (the reader that the
-// keyboard dialogue uses too, so that an include reads on where it stopped). A name
+// keyboard dialogue uses too, so that an include reads on where it stopped; without
+// one, the empty name opens nothing). A name
 // that cannot be opened as written is looked up once more as a DOS name (see
 // LookUpDosName). The output file being written is never opened as an include, under
 // any name: reading one's own growing output cannot end.
 class FileIncludes : public IncludeFiles {
  public:
-  FileIncludes(const FileIdentity& output, TextReader& standard_input)
-      : output_(output), standard_input_(&standard_input) {}
+  explicit FileIncludes(const FileIdentity& output, TextReader* standard_input = nullptr)
+      : output_(output), standard_input_(standard_input) {}
   TextReader* Open(const std::string& name) override;
   IncludeFailure LastFailure() const override { return failure_; }
   int Close() override;
