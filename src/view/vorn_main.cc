@@ -1,14 +1,23 @@
-// vorn: shows display files as a caller's terminal shows them.
+// vorn: shows display files as a caller's terminal shows them, and converts and checks
+// them for scripts.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/convert_command.h"
 #include "shell/console.h"
 #include "view/view_command.h"
 
 int main(int argc, char** argv) {
-  vorn::PrepareConsole();
   const std::vector<std::string> words(argv + 1, argv + argc);
+  // The commands for scripts stream their outputs and messages themselves.
+  if (!words.empty()) {
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (words[0] == "compile") return vorn::RunCompileCommand(rest);
+    if (words[0] == "decompile") return vorn::RunDecompileCommand(rest);
+    if (words[0] == "check") return vorn::RunCheckCommand(rest);
+  }
+  vorn::PrepareConsole();
   std::string out;
   std::string err;
   int status = vorn::RunVorn(words, vorn::ConsoleIsTerminal(), &out, &err);

@@ -1,0 +1,340 @@
+#include "cli/convert_job.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "cli/cp437_utf8.h"
+#include "cli/output_files.h"
+#include "compiler/compile_driver.h"
+#include "decompiler/line_decoder.h"
+#include "shell/console_out.h"
+#include "text/line_file.h"
+#include "text/os_file.h"
+
+namespace vorn {
+namespace {
+
+constexpr char kStandardInputName[] = "(standard input)";
+constexpr char kStandardOutputName[] = "(standard output)";
+
+// The first thing that went wrong with a file, as its message.
+struct Failure {
+  bool failed = false;
+  std::string message;
+
+  void Set(const std::string& text) {
+    if (failed) return;
+    failed = true;
+    message = text;
+  }
+};
+
+std::string Message(const std::string& name, const std::string& reason) {
+  return "vorn: " + name + ": " + reason + "\n";
+}
+
+// Makes a failed read look like the end of the data and keeps the failure: the
+// conversion loop then finishes, and the caller discards what it wrote.
+class GuardedSource : public ByteSource {
+ public:
+  GuardedSource(std::unique_ptr<ByteSource> source, const Utf8DecodingSource* utf8,
+                std::string name, Failure* failure, std::atomic<std::uint64_t>* bytes)
+      : source_(std::move(source)), utf8_(utf8), name_(std::move(name)),
+        failure_(failure), bytes_(bytes) {}
+
+  int Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    *count = 0;
+    if (failed_) return 0;
+    const int error = source_->Read(buffer, capacity, count);
+    if (error != 0) {
+      failed_ = true;
+      *count = 0;
+      if (error == kErrorNoCp437Form && utf8_ != nullptr) {
+        failure_->Set(Message(name_ + ":" + std::to_string(utf8_->error_line()),
+                              utf8_->error_text()));
+      } else {
+        failure_->Set(Message(name_, "cannot read: " + ErrorText(error)));
+      }
+      return 0;
+    }
+    if (bytes_ != nullptr) bytes_->fetch_add(*count, std::memory_order_relaxed);
+    return 0;
+  }
+  int Close() override {
+    const int error = source_->Close();
+    if (error != 0) failure_->Set(Message(name_, "cannot close: " + ErrorText(error)));
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  const Utf8DecodingSource* utf8_;
+  std::string name_;
+  Failure* failure_;
+  std::atomic<std::uint64_t>* bytes_;
+  bool failed_ = false;
+};
+
+// The same for writes: after the first failure the bytes go nowhere.
+class GuardedSink : public ByteSink {
+ public:
+  GuardedSink(std::unique_ptr<ByteSink> sink, std::string name, Failure* failure)
+      : sink_(std::move(sink)), name_(std::move(name)), failure_(failure) {}
+
+  int Write(const char* data, std::size_t size) override {
+    if (failed_ || sink_ == nullptr) return 0;
+    const int error = sink_->Write(data, size);
+    if (error != 0) {
+      failed_ = true;
+      failure_->Set(Message(name_, "cannot write: " + ErrorText(error)));
+    }
+    return 0;
+  }
+  int Close() override {
+    if (sink_ == nullptr) return 0;
+    const int error = sink_->Close();
+    if (error != 0 && !failed_) {
+      failed_ = true;
+      failure_->Set(Message(name_, "cannot write: " + ErrorText(error)));
+    }
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<ByteSink> sink_;
+  std::string name_;
+  Failure* failure_;
+  bool failed_ = false;
+};
+
+// A sink that keeps nothing: check compiles without writing.
+class DiscardSink : public ByteSink {
+ public:
+  int Write(const char*, std::size_t) override { return 0; }
+};
+
+class SilentConsole : public ConsoleOut {
+ public:
+  void Write(std::string_view, IoSite) override {}
+  void LineEnd(IoSite) override {}
+};
+
+// A source, decoded from UTF-8 when asked, behind a guard.
+std::unique_ptr<ByteSource> Guarded(std::unique_ptr<ByteSource> source, bool utf8,
+                                    const std::string& name, Failure* failure,
+                                    std::atomic<std::uint64_t>* bytes) {
+  const Utf8DecodingSource* decoder = nullptr;
+  if (utf8) {
+    auto decoding = std::make_unique<Utf8DecodingSource>(std::move(source));
+    decoder = decoding.get();
+    source = std::move(decoding);
+  }
+  return std::make_unique<GuardedSource>(std::move(source), decoder, name, failure, bytes);
+}
+
+bool IsAbsolute(const std::string& name) {
+#ifdef _WIN32
+  return name.size() >= 2 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'));
+#else
+  return !name.empty() && name[0] == '/';
+#endif
+}
+
+std::string FolderOf(const std::string& name) {
+#ifdef _WIN32
+  const std::size_t slash = name.find_last_of("/\\");
+#else
+  const std::size_t slash = name.rfind('/');
+#endif
+  if (slash == std::string::npos) return std::string();
+  return name.substr(0, slash + 1);
+}
+
+// Includes looked up in the folder of the file that names them, then in each -I
+// folder, then in the working folder. The empty name is refused: it would read
+// standard input, which a script's run does not offer as a keyboard.
+class SearchedIncludes : public IncludeFiles {
+ public:
+  SearchedIncludes(const std::string& naming_file, const ConvertSettings& settings,
+                   const FileIdentity* output, Failure* failure, std::string* warnings,
+                   std::uint64_t* warning_count)
+      : settings_(settings), output_(output), failure_(failure), naming_file_(naming_file),
+        warnings_(warnings), warning_count_(warning_count) {
+    if (naming_file != kStandardStream) folders_.push_back(FolderOf(naming_file));
+    for (const std::string& folder : settings.include_folders) {
+      folders_.push_back(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+    }
+    folders_.push_back(std::string());
+  }
+
+  TextReader* Open(const std::string& name) override {
+    if (name.empty()) {
+      failure_->Set(Message(ShownName(naming_file_),
+                            "an include without a name would read standard input; refused"));
+      return nullptr;
+    }
+    int reason = 0;
+    const std::vector<std::string> tried =
+        IsAbsolute(name) ? std::vector<std::string>{std::string()} : folders_;
+    std::vector<std::string> seen;
+    for (const std::string& folder : tried) {
+      const std::string path = folder + name;
+      bool repeated = false;
+      for (const std::string& other : seen) repeated = repeated || other == path;
+      if (repeated) continue;
+      seen.push_back(path);
+      std::unique_ptr<ByteSource> source;
+      FileIdentity identity;
+      const int error = OpenFileForReading(path, &source, &identity);
+      if (error == 0 && output_ != nullptr && identity == *output_) {
+        if (reason == 0) reason = -1;
+        continue;
+      }
+      if (error != 0) {
+        // A file that is there but cannot be read says more than one that is not.
+        if (reason == 0 || (reason == ENOENT && error != ENOENT)) reason = error;
+        continue;
+      }
+      file_.Open(Guarded(std::move(source), settings_.utf8, path, failure_, nullptr));
+      open_ = true;
+      return &file_;
+    }
+    *warnings_ += ShownName(naming_file_) + ": warning: include file '" + name +
+                  "' not found: " +
+                  (reason == -1 ? std::string("it is the output file") : ErrorText(reason)) +
+                  "\n";
+    ++*warning_count_;
+    return nullptr;
+  }
+
+  int Close() override {
+    if (!open_) return 0;
+    open_ = false;
+    return file_.Close();
+  }
+
+ private:
+  const ConvertSettings& settings_;
+  const FileIdentity* output_;
+  Failure* failure_;
+  std::string naming_file_;
+  std::string* warnings_;
+  std::uint64_t* warning_count_;
+  std::vector<std::string> folders_;
+  TextReader file_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+std::string ShownName(const std::string& name) {
+  return name == kStandardStream ? kStandardInputName : name;
+}
+
+JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
+                     std::atomic<std::uint64_t>* bytes_read) {
+  JobResult result;
+  const std::string input_name = ShownName(job.input);
+  if (!job.refusal.empty()) {
+    result.messages = Message(input_name, job.refusal);
+    return result;
+  }
+  const bool checking = settings.conversion == Conversion::kCheck;
+  const bool to_stdout = job.output == kStandardStream;
+  const std::string output_name = to_stdout ? kStandardOutputName : job.output;
+
+  // The input first: a missing input is the first thing to say.
+  std::unique_ptr<ByteSource> input;
+  FileIdentity input_identity;
+  bool input_has_identity = false;
+  if (job.input == kStandardStream) {
+    input = StandardInputSource();
+  } else {
+    const int error = OpenFileForReading(job.input, &input, &input_identity);
+    if (error != 0) {
+      result.messages = Message(input_name, ErrorText(error));
+      return result;
+    }
+    input_has_identity = true;
+  }
+
+  // Then where the output goes: standard output, a device or pipe written as it is, or
+  // a temporary file renamed over its place at the end.
+  Failure failure;
+  std::unique_ptr<ByteSink> sink;
+  SafeOutput safe;
+  bool safe_output = false;
+  FileIdentity output_identity;
+  bool output_exists = false;
+  if (checking) {
+    sink = std::make_unique<DiscardSink>();
+  } else if (to_stdout) {
+    sink = StandardOutputSink();
+  } else {
+    int error = 0;
+    const PathKind kind = KindOfPath(job.output, &output_identity, &error);
+    output_exists = kind != PathKind::kMissing;
+    if (kind == PathKind::kDirectory) {
+      result.messages = Message(output_name, "is a directory");
+      return result;
+    }
+    if (output_exists && input_has_identity && output_identity == input_identity) {
+      result.messages = Message(output_name, "is the input file; not replaced");
+      return result;
+    }
+    if (kind == PathKind::kFile && !settings.force) {
+      result.messages = Message(output_name, "already exists (-f replaces it)");
+      return result;
+    }
+    if (kind == PathKind::kOther) {
+      error = CreateFileForWriting(job.output, &sink);
+    } else {
+      error = safe.Create(FinalTarget(job.output), &sink);
+      safe_output = true;
+    }
+    if (error != 0) {
+      result.messages = Message(output_name, "cannot create: " + ErrorText(error));
+      return result;
+    }
+  }
+  if (settings.utf8 && settings.conversion == Conversion::kDecompile) {
+    sink = std::make_unique<Utf8EncodingSink>(std::move(sink));
+  }
+  const bool utf8_input = settings.utf8 && settings.conversion != Conversion::kDecompile;
+  TextReader reader(Guarded(std::move(input), utf8_input, input_name, &failure, bytes_read));
+  TextWriter writer(std::make_unique<GuardedSink>(std::move(sink), output_name, &failure));
+
+  SilentConsole console;
+  std::string warnings;
+  if (settings.conversion == Conversion::kDecompile) {
+    DecompileFile(reader, writer, console);
+  } else {
+    SearchedIncludes includes(job.input, settings, output_exists ? &output_identity : nullptr,
+                              &failure, &warnings, &result.warnings);
+    CompilerState state;
+    state.AnsiEnabled = settings.ansi;
+    state.OutputFile = &writer;
+    state.console = &console;
+    state.includes = &includes;
+    CompileFile(state, reader);
+  }
+  writer.Close();
+  reader.Close();
+  result.messages = warnings;
+  if (failure.failed) {
+    result.messages += failure.message;
+    return result;
+  }
+  if (safe_output) {
+    const int error = safe.Commit();
+    if (error != 0) {
+      result.messages += Message(output_name, "cannot put in place: " + ErrorText(error));
+      return result;
+    }
+  }
+  if (settings.verbose) result.messages += input_name + " -> " + output_name + "\n";
+  result.ok = true;
+  return result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,51 @@
+// One file of a `vorn compile`, `decompile` or `check` run: open the input, convert it
+// with the classic programs' own conversion loops, and put the output in place whole or
+// not at all. Nothing here ends the process; every problem becomes a message of the file.
+#ifndef VORN_CLI_CONVERT_JOB_H_
+#define VORN_CLI_CONVERT_JOB_H_
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+enum class Conversion { kCompile, kDecompile, kCheck };
+
+// What is the same for every file of a run.
+struct ConvertSettings {
+  Conversion conversion = Conversion::kCompile;
+  bool ansi = false;
+  bool utf8 = false;
+  bool force = false;
+  bool verbose = false;
+  // The -I folders, in the order given.
+  std::vector<std::string> include_folders;
+};
+
+constexpr char kStandardStream[] = "-";
+
+struct FileJob {
+  std::string input;   // the name to open, or "-" for standard input
+  std::string output;  // the name to write, "-" for standard output, empty for check
+  std::string refusal;  // set when the run's planning already refused this file
+};
+
+struct JobResult {
+  bool ok = false;
+  std::uint64_t warnings = 0;
+  // Lines for standard error, each ending in "\n".
+  std::string messages;
+};
+
+// How an input is named in messages.
+std::string ShownName(const std::string& name);
+
+// Converts one file. `bytes_read` counts the input bytes as they are read, for progress.
+JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
+                     std::atomic<std::uint64_t>* bytes_read);
+
+}  // namespace vorn
+
+#endif  // VORN_CLI_CONVERT_JOB_H_

@@ -1,0 +1,71 @@
+// Files as the commands for scripts treat them: what a name denotes, error texts, and
+// outputs that appear whole or not at all. Each output is written to a temporary file in
+// the folder of its final place and renamed over it only when complete, so that a
+// failure or an interrupt never leaves a half-written or emptied file behind.
+#ifndef VORN_CLI_OUTPUT_FILES_H_
+#define VORN_CLI_OUTPUT_FILES_H_
+
+#include <memory>
+#include <string>
+
+#include "text/line_file.h"
+#include "text/os_file.h"
+
+namespace vorn {
+
+enum class PathKind { kMissing, kFile, kDirectory, kOther };
+
+// What a name denotes, links followed; *error is the system's reason when it cannot be
+// told (kMissing then).
+PathKind KindOfPath(const std::string& name, FileIdentity* identity = nullptr,
+                    int* error = nullptr);
+
+// The system's text for an error number, or ours for our own numbers.
+std::string ErrorText(int error_number);
+
+// The file that writing to `name` replaces: the final target of a chain of symbolic
+// links, or `name` itself.
+std::string FinalTarget(const std::string& name);
+
+// Reads the process's file-creation mask and sets up the removal of unfinished
+// temporary files on an interrupt or termination signal (the process then ends by that
+// signal as before). Call once, before any thread starts.
+void PrepareOutputFiles();
+
+// One output on its way to its final place.
+class SafeOutput {
+ public:
+  SafeOutput();
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+  // Removes the temporary file unless Commit succeeded.
+  ~SafeOutput();
+
+  // Creates the temporary file beside `target` (a final target, see FinalTarget) and
+  // returns the sink that writes to it. Returns 0 or an error number.
+  int Create(const std::string& target, std::unique_ptr<ByteSink>* sink);
+  // Gives the finished temporary file the mode of the file it replaces (a new file the
+  // usual mode) and renames it into place. The sink must be closed. Returns 0 or an
+  // error number; on failure the temporary file is removed.
+  int Commit();
+  void Abandon();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether the standard error stream is a terminal, and its width in columns (80 when
+// unknown).
+bool StandardErrorIsTerminal();
+int StandardErrorColumns();
+// Writes all of `text` to standard error, unchecked: messages have nowhere else to go.
+void WriteStandardError(const std::string& text);
+// Standard output as a byte sink for results; Close does not close it.
+std::unique_ptr<ByteSink> StandardOutputSink();
+// The progress bar's line that an interrupt should clear, or none.
+void SetInterruptClearsLine(bool clears);
+
+}  // namespace vorn
+
+#endif  // VORN_CLI_OUTPUT_FILES_H_

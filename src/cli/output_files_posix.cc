@@ -1,0 +1,243 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/cp437_utf8.h"
+#include "cli/output_files.h"
+#include "text/os_file_posix.h"
+
+namespace vorn {
+namespace {
+
+// Temporary files in progress, for the signal handler: a slot holds a path or nullptr.
+constexpr int kCleanupSlots = 1024;
+std::atomic<const char*> g_temporary[kCleanupSlots];
+std::atomic<bool> g_clear_line{false};
+mode_t g_new_file_mode = 0644;
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (auto& slot : g_temporary) {
+    const char* path = slot.load();
+    if (path != nullptr) ::unlink(path);
+  }
+  if (g_clear_line.load()) {
+    static const char kClear[] = "\r\033[K";
+    (void)!::write(STDERR_FILENO, kClear, sizeof kClear - 1);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Holds the cleanup signals off while a temporary file and its slot change together.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kCleanupSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+class FdSink : public ByteSink {
+ public:
+  FdSink(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~FdSink() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  int Write(const char* data, std::size_t size) override { return WriteFully(fd_, data, size); }
+  int Close() override {
+    if (!owned_ || fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+struct SafeOutput::Impl {
+  std::unique_ptr<char[]> temporary;
+  std::string target;
+  int slot = -1;
+  int fd = -1;
+};
+
+PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error) {
+  struct stat info;
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) {
+    if (error) *error = name.find('\0') != std::string::npos ? ENOENT : errno;
+    return PathKind::kMissing;
+  }
+  if (identity) {
+    *identity = {static_cast<std::uint64_t>(info.st_dev),
+                 static_cast<std::uint64_t>(info.st_ino)};
+  }
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  if (S_ISREG(info.st_mode)) return PathKind::kFile;
+  return PathKind::kOther;
+}
+
+std::string ErrorText(int error_number) {
+  if (error_number == kErrorShortWrite) return "short write";
+  char buffer[256];
+  // The GNU form returns its text; the other form fills the buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+  return strerror_r(error_number, buffer, sizeof buffer);
+#else
+  if (strerror_r(error_number, buffer, sizeof buffer) != 0) return "error " + std::to_string(error_number);
+  return buffer;
+#endif
+}
+
+std::string FinalTarget(const std::string& name) {
+  std::string path = name;
+  // As many links as the system itself follows.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    const ssize_t size = ::readlink(path.c_str(), &link[0], link.size());
+    if (size < 0) return path;
+    link.resize(static_cast<std::size_t>(size));
+    if (!link.empty() && link[0] == '/') {
+      path = link;
+    } else {
+      path = FolderOf(path) + "/" + link;
+    }
+  }
+  return path;
+}
+
+void PrepareOutputFiles() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  g_new_file_mode = 0666 & ~mask;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = RemoveTemporariesAndDie;
+  sigemptyset(&action.sa_mask);
+  for (int s : kCleanupSignals) {
+    struct sigaction old;
+    // A signal ignored by whoever started us stays ignored.
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
+  // A closed pipe is a write error of that output, not the end of the run.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+SafeOutput::SafeOutput() = default;
+SafeOutput::~SafeOutput() { Abandon(); }
+
+int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink) {
+  Abandon();
+  impl_.reset(new Impl);
+  impl_->target = target;
+  const std::size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string pattern = folder + "." + base + ".XXXXXX";
+  impl_->temporary.reset(new char[pattern.size() + 1]);
+  std::memcpy(impl_->temporary.get(), pattern.c_str(), pattern.size() + 1);
+  SignalsHeld held;
+  int slot = -1;
+  for (int i = 0; i < kCleanupSlots && slot < 0; ++i) {
+    const char* expected = nullptr;
+    if (g_temporary[i].compare_exchange_strong(expected, impl_->temporary.get())) slot = i;
+  }
+  if (slot < 0) {
+    impl_.reset();
+    return EMFILE;
+  }
+  const int fd = ::mkostemp(impl_->temporary.get(), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    g_temporary[slot].store(nullptr);
+    impl_.reset();
+    return error;
+  }
+  impl_->slot = slot;
+  impl_->fd = fd;
+  sink->reset(new FdSink(fd, true));
+  return 0;
+}
+
+int SafeOutput::Commit() {
+  if (!impl_) return kErrorNotOpen;
+  const char* temporary = impl_->temporary.get();
+  // The file it replaces keeps its mode, and its owner where we may give it.
+  struct stat old;
+  int error = 0;
+  if (::stat(impl_->target.c_str(), &old) == 0) {
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      (void)!::chown(temporary, old.st_uid, old.st_gid);
+    }
+    if (::chmod(temporary, old.st_mode & 07777) != 0) error = errno;
+  } else if (::chmod(temporary, g_new_file_mode) != 0) {
+    error = errno;
+  }
+  {
+    SignalsHeld held;
+    if (error == 0 && ::rename(temporary, impl_->target.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temporary);
+    g_temporary[impl_->slot].store(nullptr);
+  }
+  impl_.reset();
+  return error;
+}
+
+void SafeOutput::Abandon() {
+  if (!impl_) return;
+  {
+    SignalsHeld held;
+    ::unlink(impl_->temporary.get());
+    g_temporary[impl_->slot].store(nullptr);
+  }
+  impl_.reset();
+}
+
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+int StandardErrorColumns() {
+  struct winsize size;
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+void WriteStandardError(const std::string& text) {
+  (void)WriteFully(STDERR_FILENO, text.data(), text.size());
+}
+
+std::unique_ptr<ByteSink> StandardOutputSink() {
+  return std::unique_ptr<ByteSink>(new FdSink(STDOUT_FILENO, false));
+}
+
+void SetInterruptClearsLine(bool clears) { g_clear_line.store(clears); }
+
+}  // namespace vorn
