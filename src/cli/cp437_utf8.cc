@@ -89,6 +89,12 @@ std::size_t SequenceLength(unsigned char lead) {
   return 1;
 }
 
+std::string ByteHex(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(byte));
+  return text;
+}
+
 std::string Hex(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -203,21 +209,21 @@ int Utf8DecodingSource::Read(char* buffer, std::size_t capacity, std::size_t* co
         length = 4;
         c = p[0] & 0x07;
       } else {
-        return Fail("invalid UTF-8 (byte " + Hex(p[0]).substr(2) + ")");
+        return Fail("invalid UTF-8 (byte " + ByteHex(p[0]) + ")");
       }
       if (left < length) {
         return Fail("invalid UTF-8 (a character cut off at the end)");
       }
       for (std::size_t i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80) {
-          return Fail("invalid UTF-8 (byte " + Hex(p[0]).substr(2) + ")");
+          return Fail("invalid UTF-8 (byte " + ByteHex(p[0]) + ")");
         }
         c = (c << 6) | (p[i] & 0x3F);
       }
       // Overlong forms, surrogates and values past U+10FFFF are no characters.
       const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
       if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-        return Fail("invalid UTF-8 (byte " + Hex(p[0]).substr(2) + ")");
+        return Fail("invalid UTF-8 (byte " + ByteHex(p[0]) + ")");
       }
     }
     raw_pos_ += length;

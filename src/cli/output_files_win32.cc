@@ -1,0 +1,179 @@
+// Windows: the same outputs through the system's handles. A temporary file beside the
+// output is moved over it when complete; Ctrl-C and closing the console window remove
+// the temporary files that are not finished.
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "cli/output_files.h"
+
+namespace vorn {
+namespace {
+
+constexpr int kCleanupSlots = 1024;
+std::atomic<const char*> g_temporary[kCleanupSlots];
+std::atomic<unsigned> g_counter{0};
+
+BOOL WINAPI RemoveTemporaries(DWORD) {
+  for (auto& slot : g_temporary) {
+    const char* path = slot.load();
+    if (path != nullptr) DeleteFileA(path);
+  }
+  // The default handler ends the process.
+  return FALSE;
+}
+
+class HandleSink : public ByteSink {
+ public:
+  HandleSink(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {}
+  ~HandleSink() override {
+    if (owned_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  int Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+      DWORD put = 0;
+      if (!WriteFile(handle_, data, chunk, &put, nullptr)) return static_cast<int>(GetLastError());
+      if (put == 0) return kErrorShortWrite;
+      data += put;
+      size -= put;
+    }
+    return 0;
+  }
+  int Close() override {
+    if (!owned_ || handle_ == INVALID_HANDLE_VALUE) return 0;
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(handle) ? 0 : static_cast<int>(GetLastError());
+  }
+
+ private:
+  HANDLE handle_;
+  bool owned_;
+};
+
+}  // namespace
+
+struct SafeOutput::Impl {
+  std::unique_ptr<char[]> temporary;
+  std::string target;
+  int slot = -1;
+};
+
+PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (name.find('\0') != std::string::npos || attributes == INVALID_FILE_ATTRIBUTES) {
+    if (error) *error = name.find('\0') != std::string::npos ? ERROR_FILE_NOT_FOUND
+                                                             : static_cast<int>(GetLastError());
+    return PathKind::kMissing;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
+  const HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                    FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return PathKind::kFile;
+  PathKind kind = GetFileType(handle) == FILE_TYPE_DISK ? PathKind::kFile : PathKind::kOther;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (identity && kind == PathKind::kFile && GetFileInformationByHandle(handle, &info)) {
+    *identity = {info.dwVolumeSerialNumber,
+                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+std::string ErrorText(int error_number) {
+  if (error_number == kErrorShortWrite) return "short write";
+  char* text = nullptr;
+  const DWORD size = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = size > 0 && text != nullptr ? std::string(text, size)
+                                                   : "error " + std::to_string(error_number);
+  if (text != nullptr) LocalFree(text);
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                             result.back() == '.' || result.back() == ' ')) {
+    result.pop_back();
+  }
+  return result;
+}
+
+std::string FinalTarget(const std::string& name) { return name; }
+
+void PrepareOutputFiles() { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); }
+
+SafeOutput::SafeOutput() = default;
+SafeOutput::~SafeOutput() { Abandon(); }
+
+int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink) {
+  Abandon();
+  impl_.reset(new Impl);
+  impl_->target = target;
+  const std::string name = target + ".vorn-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(g_counter.fetch_add(1)) + ".tmp";
+  impl_->temporary.reset(new char[name.size() + 1]);
+  name.copy(impl_->temporary.get(), name.size());
+  impl_->temporary[name.size()] = '\0';
+  for (int i = 0; i < kCleanupSlots && impl_->slot < 0; ++i) {
+    const char* expected = nullptr;
+    if (g_temporary[i].compare_exchange_strong(expected, impl_->temporary.get())) impl_->slot = i;
+  }
+  if (impl_->slot < 0) {
+    impl_.reset();
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  const HANDLE handle = CreateFileA(impl_->temporary.get(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = static_cast<int>(GetLastError());
+    g_temporary[impl_->slot].store(nullptr);
+    impl_.reset();
+    return error;
+  }
+  sink->reset(new HandleSink(handle, true));
+  return 0;
+}
+
+int SafeOutput::Commit() {
+  if (!impl_) return kErrorNotOpen;
+  int error = 0;
+  if (!MoveFileExA(impl_->temporary.get(), impl_->target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = static_cast<int>(GetLastError());
+    DeleteFileA(impl_->temporary.get());
+  }
+  g_temporary[impl_->slot].store(nullptr);
+  impl_.reset();
+  return error;
+}
+
+void SafeOutput::Abandon() {
+  if (!impl_) return;
+  DeleteFileA(impl_->temporary.get());
+  g_temporary[impl_->slot].store(nullptr);
+  impl_.reset();
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+int StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return info.srWindow.Right - info.srWindow.Left + 1;
+  }
+  return 80;
+}
+
+void WriteStandardError(const std::string& text) {
+  HandleSink sink(GetStdHandle(STD_ERROR_HANDLE), false);
+  (void)sink.Write(text.data(), text.size());
+}
+
+std::unique_ptr<ByteSink> StandardOutputSink() {
+  return std::unique_ptr<ByteSink>(new HandleSink(GetStdHandle(STD_OUTPUT_HANDLE), false));
+}
+
+void SetInterruptClearsLine(bool) {}
+
+}  // namespace vorn

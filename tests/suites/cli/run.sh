@@ -1,0 +1,375 @@
+#!/usr/bin/env bash
+# End to end, vorn compile, decompile and check: every option and every refusal, with
+# standard output, standard error, exit status and the files left behind checked.
+#
+#   bash run.sh BIN_DIR
+#
+# Covered: output names (next to the input, -o, -d, --ext, -r mirroring a tree), standard
+# input and output, includes (the naming file's folder, then -I, then the working
+# folder; an empty name refused), --utf8 both ways and its errors, -f and the refusals
+# (an existing output, the input under another name, another input, two inputs to one
+# output, a missing input, a folder, an unreadable input or folder), mode and symbolic
+# links of replaced outputs, a full device with the old output intact, an interrupt
+# during a conversion, -q, -v, -j, usage errors, --help, and check's status.
+# The unreadable cases run as uid 65534 when root (setpriv, util-linux); the full-device
+# case mounts a small tmpfs and is skipped where that is not allowed.
+set -u
+bin_dir=$(cd "$1" && pwd)
+suite_dir=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
+  . "$suite_dir/../../../tools/lib.sh"
+  need_packages util-linux || exit 1
+fi
+. "$suite_dir/helpers.sh"
+
+src='Hello [USERNAME], [RED][HIGH]welcome[RESET]\r\n[GOTOXY(5,10)]Menu[PAUSE]\r\n'
+ans='Hi \006A \033[1;31mthere\033[0m\r\n\033[2J\001\r\n'
+
+# --- output names ---------------------------------------------------------------------
+
+begin compile_next_to_input
+put menu.src "$src"
+put sub/more.src "$src[CLRSCN]\r\n"
+run compile menu.src sub/more.src
+expect_status 0; expect_err ''; expect_no_out
+classic vorncom menu.src classic.ans
+expect_same menu.ans classic.ans
+classic vorncom sub/more.src classic-more.ans
+expect_same sub/more.ans classic-more.ans
+
+begin compile_ansi_long_and_short
+put menu.src "$src"
+run compile -a menu.src
+expect_status 0; expect_err ''
+classic vorncom menu.src classic.ans /a
+expect_same menu.ans classic.ans
+run compile --ansi --force menu.src
+expect_status 0; expect_same menu.ans classic.ans
+
+begin decompile_next_to_input
+put art.ANS "$ans"
+run decompile art.ANS
+expect_status 0; expect_err ''; expect_no_out
+classic vorndec art.ANS classic.src
+expect_same art.src classic.src
+
+begin output_option
+put menu.src "$src"
+run compile -a -o out.bin menu.src
+expect_status 0; expect_err ''
+classic vorncom menu.src classic.ans /a
+expect_same out.bin classic.ans
+expect_absent menu.ans
+run compile -a --output=other.bin menu.src
+expect_status 0; expect_same other.bin classic.ans
+
+begin dir_option_and_ext
+put a/menu.src "$src"
+put b/logoff.txt "Bye [USERNAME]\r\n"
+run compile -d out --ext .asc a/menu.src b/logoff.txt
+expect_status 0; expect_err ''
+classic vorncom a/menu.src classic.ans
+expect_same out/menu.asc classic.ans
+expect_file out/logoff.asc 'Bye \006A\r\n'
+run decompile -d back out/menu.asc
+expect_status 0
+classic vorndec out/menu.asc classic.src
+expect_same back/menu.src classic.src
+
+begin recursive_mirrors_tree
+put theme/main.src "Main [CLS]\r\n"
+put theme/menus/file.src "Files [PAUSE]\r\n"
+put theme/menus/deep/msg.SRC "Msgs [BELL]\r\n"
+put theme/notes.txt "not a source\r\n"
+run compile -r -d out theme
+expect_status 0; expect_err ''
+expect_file out/main.ans 'Main \014\r\n'
+expect_file out/menus/file.ans 'Files \001\r\n'
+expect_file out/menus/deep/msg.ans 'Msgs \007\r\n'
+expect_absent out/notes.ans
+run decompile -r --ext ans out
+expect_status 0
+expect_file out/menus/deep/msg.src 'Msgs [BELL]\r\n'
+run compile -r theme/menus
+expect_status 0
+expect_file theme/menus/deep/msg.ans 'Msgs \007\r\n'
+put empty/readme.txt 'x'
+run compile -r empty
+expect_status 1; expect_err 'vorn: empty: holds no .src file\n'
+
+begin standard_input_and_output
+put menu.src "$src"
+put art.ans "$ans"
+run --stdin menu.src compile -a -
+expect_status 0; expect_err ''
+classic vorncom menu.src classic.ans /a
+expect_same "$work.out" classic.ans
+run --stdin art.ans decompile -
+classic vorndec art.ans classic.src
+expect_same "$work.out" classic.src
+run decompile -o - art.ans
+expect_status 0; expect_same "$work.out" classic.src
+run --stdin art.ans decompile -o piped.src -
+expect_status 0; expect_same piped.src classic.src; expect_no_out
+run --stdin menu.src compile - -d out
+expect_status 2
+
+# --- includes -------------------------------------------------------------------------
+
+begin include_search_order
+put sub/main.src '[INCLUDE part.src][INCLUDE common.src][INCLUDE top.src]\r\n'
+put sub/part.src 'from sub\r\n'
+put part.src 'from work\r\n'
+put lib/part.src 'from lib\r\n'
+put lib/common.src 'common from lib\r\n'
+put common.src 'common from work\r\n'
+put top.src 'top from work\r\n'
+run compile -I lib sub/main.src
+expect_status 0; expect_err ''
+expect_file sub/main.ans 'from subcommon from libtop from work\r\n'
+
+begin include_empty_name_refused
+put main.src 'before\r\n[INCLUDE  ]\r\nafter\r\n'
+put ok.src 'fine\r\n'
+run --stdin ok.src compile main.src ok.src
+expect_status 1
+expect_err 'vorn: main.src: an include without a name would read standard input; refused\n'
+expect_absent main.ans
+expect_file ok.ans 'fine\r\n'
+
+# --- --utf8 ---------------------------------------------------------------------------
+
+begin utf8_decompile_and_back
+put art.ans 'A\xb0\xb1\xb2\xdb \x82t\xe9\x7f\x01\t\x10\x00\x1b[31mred\r\nline\ntwo\r\n'
+run decompile --utf8 art.ans
+expect_status 0; expect_err ''
+# CP437 as Unicode; plain control bytes as control pictures; TAB, the bare LF and CR LF
+# kept.
+expect_file art.src 'A\u2591\u2592\u2593\u2588 \u00e9t\u0398\u2302[PAUSE]\t\u2410\u2400[RED]red\r\nline\ntwo\r\n'
+run compile -a --utf8 -o back.ans art.src
+expect_status 0
+run decompile -o plain.src art.ans
+run compile -a -o plain.ans plain.src
+expect_same back.ans plain.ans
+
+begin utf8_errors_name_file_and_line
+put euro.src 'fine\r\nstill fine\nprice 5\u20ac\r\n'
+put bad.src 'one\r\n\xe9t\xe9\r\n'
+put glyphs.src '\u263a\u2302\u240d|\u2421\u00a0\r\n'
+run compile --utf8 euro.src bad.src glyphs.src
+expect_status 1
+expect_err "vorn: euro.src:3: U+20AC '\u20ac' has no CP437 form\nvorn: bad.src:2: invalid UTF-8 (byte E9)\n"
+expect_absent euro.ans bad.ans
+# A picture of CR is a CR, and so a line end.
+expect_file glyphs.ans '\x01\x7f\r\n|\x7f\xff\r\n'
+
+# --- refusals ---------------------------------------------------------------------------
+
+begin existing_output_needs_force
+put menu.src "$src"
+put menu.ans 'old'
+chmod 640 menu.ans
+run compile menu.src
+expect_status 1; expect_err 'vorn: menu.ans: already exists (-f replaces it)\n'
+expect_file menu.ans 'old'
+run compile -f menu.src
+expect_status 0; expect_err ''
+classic vorncom menu.src classic.ans
+expect_same menu.ans classic.ans
+[ "$(stat -c %a menu.ans)" = 640 ] || fail "mode $(stat -c %a menu.ans), expected 640"
+expect_no_temporaries
+
+begin symbolic_link_output_target_replaced
+put menu.src "$src"
+put real/menu.ans 'old'
+ln -s real/menu.ans menu.ans
+run compile -f menu.src
+expect_status 0
+[ -L menu.ans ] || fail "menu.ans is no longer a symbolic link"
+classic vorncom menu.src classic.ans
+expect_same real/menu.ans classic.ans
+
+begin output_is_the_input
+put menu.src "$src"
+ln menu.src hard.ans
+ln -s menu.src soft.ans
+run compile -f -o menu.src menu.src
+expect_status 1; expect_err 'vorn: menu.src: menu.src is the input file; not replaced\n'
+run compile -f -o hard.ans menu.src
+expect_status 1; expect_err 'vorn: menu.src: hard.ans is the input file; not replaced\n'
+run compile -f -o "$work/soft.ans" menu.src
+expect_status 1; expect_err "vorn: menu.src: $work/soft.ans is the input file; not replaced\n"
+expect_file menu.src "$src"
+
+begin output_is_another_input
+put a.src 'A\r\n'
+put a.ans 'source named ans\r\n'
+put b.src 'B\r\n'
+run compile -f a.src a.ans b.src
+expect_status 1
+expect_err 'vorn: a.src: a.ans is an input of this run (a.ans); not replaced\nvorn: a.ans: a.ans is the input file; not replaced\n'
+expect_file a.ans 'source named ans\r\n'
+expect_file b.ans 'B\r\n'
+
+begin two_inputs_one_output
+put x/menu.src 'X\r\n'
+put y/menu.src 'Y\r\n'
+put z/other.src 'Z\r\n'
+run compile -d out x/menu.src y/menu.src z/other.src
+expect_status 1
+expect_err 'vorn: x/menu.src: out/menu.ans would also be written for y/menu.src; neither is written\nvorn: y/menu.src: out/menu.ans would also be written for x/menu.src; neither is written\n'
+expect_absent out/menu.ans
+expect_file out/other.ans 'Z\r\n'
+
+begin missing_input_and_directory_go_on
+put b.src 'B\r\n'
+mkdir folder
+run compile missing.src folder b.src
+expect_status 1
+expect_err 'vorn: missing.src: No such file or directory\nvorn: folder: is a directory (-r converts the files in it)\n'
+expect_file b.ans 'B\r\n'
+
+begin unreadable_input_and_folder
+put secret.src 'S\r\n'
+put open.src 'O\r\n'
+chmod 000 secret.src
+mkdir -m 755 locked
+chown 65534:65534 . 2>/dev/null
+run --user compile secret.src open.src -d locked
+expect_status 1
+expect_err 'vorn: secret.src: Permission denied\nvorn: locked/open.ans: cannot create: Permission denied\n'
+run --user compile secret.src open.src
+expect_status 1; expect_err 'vorn: secret.src: Permission denied\n'
+expect_file open.ans 'O\r\n'
+expect_absent secret.ans
+
+begin full_device_keeps_old_output
+if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+  { for i in $(seq 20000); do printf 'line %05d [USERNAME] [RED]\r\n' "$i"; done; } > big.src
+  put full/big.ans 'old output'
+  run compile -f -o full/big.ans big.src
+  expect_status 1
+  expect_err 'vorn: full/big.ans: cannot write: No space left on device\n'
+  expect_file full/big.ans 'old output'
+  expect_no_temporaries
+  umount full
+else
+  echo "full_device_keeps_old_output: skipped (needs root and tmpfs mounts)"
+fi
+
+begin interrupt_leaves_no_partial_output
+put out.ans 'old output'
+mkfifo slow.src
+# The input is a pipe that is fed, then held open: the conversion is surely under way
+# (its temporary file has bytes) when Ctrl-C's signal comes.
+# A shell starts background jobs with Ctrl-C ignored; the run gets it back as a
+# terminal would deliver it.
+env --default-signal=INT "$bin_dir/vorn" compile -f -o out.ans slow.src 2> "$work.err" &
+pid=$!
+exec 3> slow.src
+for i in $(seq 40000); do printf 'line %05d [USERNAME] [RED] and some more text\r\n' "$i"; done >&3
+for _ in $(seq 100); do
+  [ -n "$(find . -name '.out.ans.*' -size +1k)" ] && break
+  sleep 0.05
+done
+[ -n "$(find . -name '.out.ans.*' -size +1k)" ] || fail "no temporary file during the run"
+kill -INT $pid
+wait $pid
+status=$?
+exec 3>&-
+expect_status 130
+expect_file out.ans 'old output'
+expect_no_temporaries
+
+# --- messages and jobs ----------------------------------------------------------------
+
+begin quiet_and_verbose
+put a.src 'A\r\n'
+put b.src '[INCLUDE nowhere.src]\r\n'
+run compile -v a.src b.src missing.src
+expect_status 1
+expect_err "a.src -> a.ans\nb.src: warning: include file 'nowhere.src' not found: No such file or directory\nb.src -> b.ans\nvorn: missing.src: No such file or directory\n"
+rm a.ans b.ans
+run compile -q a.src b.src missing.src
+expect_status 1; expect_err 'vorn: missing.src: No such file or directory\n'
+
+begin jobs_do_not_change_output
+for i in $(seq 60); do
+  put "in/f$i.src" "File $i [USERNAME] [RED][HIGH]x\r\n[INCLUDE part$((i % 7)).src]\r\n"
+done
+for i in 0 1 2 3 4; do put "in/part$i.src" "part $i [BLUE]\r\n"; done
+# Parts 5 and 6 are missing (warnings), and one file is refused.
+put in/f13.src '[INCLUDE  ]\r\n'
+run compile -r -a -d one -j 1 in
+expect_status 1
+cp "$work.err" one.err
+[ "$(grep -c 'warning' one.err)" -gt 10 ] || fail "the warnings are missing"
+run compile -r -a -d many -j 16 in
+expect_status 1
+expect_same one.err "$work.err"
+diff -r one many > /dev/null || fail "outputs differ between -j 1 and -j 16"
+run compile -r -a -d default in
+diff -r one default > /dev/null || fail "outputs differ between -j 1 and the default"
+
+# --- usage ----------------------------------------------------------------------------
+
+usage_compile='usage: vorn compile [-a] [-f] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [-q | -v] [-j N] FILE...\nsee vorn --help\n'
+begin usage_errors
+put a.src 'A\r\n'
+put b.src 'B\r\n'
+while IFS='|' read -r words message; do
+  # shellcheck disable=SC2086
+  run compile $words
+  expect_status 2
+  expect_err "vorn compile: $message\n$usage_compile"
+done <<'CASES'
+--frobnicate a.src|unknown option '--frobnicate'
+-x a.src|unknown option '-x'
+-o out.ans a.src b.src|-o takes one input, not 2
+-o out.ans -d out a.src|-o and -d cannot be used together
+-q -v a.src|-q and -v exclude each other
+-j 0 a.src|-j needs a number of jobs of at least 1, not '0'
+-j many a.src|-j needs a number of jobs of at least 1, not 'many'
+--ext= a.src|--ext needs an extension such as ans
+|no input file
+- -|'-' given more than once
+-d|-d needs a value
+--force=yes a.src|--force takes no value
+CASES
+expect_absent a.ans b.ans out.ans
+run decompile -a a.src
+expect_status 2
+expect_err "vorn decompile: unknown option '-a'\nusage: vorn decompile [-f] [-o OUT | -d DIR] [-r] [--ext EXT] [--utf8] [-q | -v]\n                      [-j N] FILE...\nsee vorn --help\n"
+
+begin help_of_each_command
+for command in compile decompile check; do
+  run "$command" --help
+  expect_status 0; expect_err ''
+  head -1 "$work.out" | grep -q "^usage: vorn $command " || fail "$command --help: no usage line"
+  grep -q '^Example: vorn ' "$work.out" || fail "$command --help: no example"
+  run "$command" -h
+  expect_status 0
+done
+
+# --- check ----------------------------------------------------------------------------
+
+begin check_reports_and_writes_nothing
+put good.src 'Fine [USERNAME]\r\n'
+put lib/part.src 'part\r\n'
+put uses.src '[INCLUDE part.src]\r\n'
+run check good.src
+expect_status 0; expect_err ''; expect_no_out
+run check -I lib uses.src good.src
+expect_status 0; expect_err ''
+run check uses.src good.src missing.src
+expect_status 1
+expect_err "uses.src: warning: include file 'part.src' not found: No such file or directory\nvorn: missing.src: No such file or directory\n"
+expect_absent good.ans uses.ans
+
+finish
+if [ $failures -gt 0 ]; then
+  echo "cli: $failures case(s) failed"
+  exit 1
+fi
+echo "cli: all cases passed"
