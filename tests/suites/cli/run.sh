@@ -304,7 +304,7 @@ put in/f13.src '[INCLUDE  ]\r\n'
 run compile -r -a -d one -j 1 in
 expect_status 1
 cp "$work.err" one.err
-[ "$(grep -c 'warning' one.err)" -gt 10 ] || fail "the warnings are missing"
+grep -q '^in/f5.src: warning: include file .part5.src. not found' one.err || fail "the warning of f5.src is missing"
 run compile -r -a -d many -j 16 in
 expect_status 1
 expect_same one.err "$work.err"
