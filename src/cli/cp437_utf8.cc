@@ -3,65 +3,16 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+
+#include "view/cp437.h"
 
 namespace vorn {
 namespace {
-
-// The PC glyphs of bytes 1 to 31, then 127 to 255.
-constexpr char32_t kLowGlyphs[32] = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-constexpr char32_t kHighGlyphs[129] = {
-    0x2302,
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 constexpr char32_t kControlPictures = 0x2400;
 constexpr char32_t kDeletePicture = 0x2421;
 constexpr char32_t kByteOrderMark = 0xFEFF;
 constexpr unsigned char kTab = 9;
-
-// Non-ASCII characters to their bytes; the control pictures are handled by range.
-const std::unordered_map<char32_t, unsigned char>& GlyphBytes() {
-  static const std::unordered_map<char32_t, unsigned char> map = [] {
-    std::unordered_map<char32_t, unsigned char> m;
-    for (int b = 1; b < 32; ++b) m[kLowGlyphs[b]] = static_cast<unsigned char>(b);
-    for (int b = 127; b < 256; ++b) m[kHighGlyphs[b - 127]] = static_cast<unsigned char>(b);
-    m[kDeletePicture] = 127;
-    return m;
-  }();
-  return map;
-}
-
-void AppendCodePoint(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The UTF-8 forms of every byte, built once.
 const std::array<std::string, 256>& EncodedBytes() {
@@ -70,9 +21,9 @@ const std::array<std::string, 256>& EncodedBytes() {
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<unsigned char>(b);
       if (byte < 32 && byte != kTab && byte != kLf) {
-        AppendCodePoint(kControlPictures + byte, &t[b]);
+        AppendUtf8(kControlPictures + byte, &t[b]);
       } else {
-        AppendCodePoint(byte < 32 ? byte : Cp437Glyph(byte), &t[b]);
+        AppendUtf8(byte < 32 ? byte : Cp437ToUnicode(byte), &t[b]);
       }
     }
     return t;
@@ -103,20 +54,14 @@ std::string Hex(char32_t c) {
 
 }  // namespace
 
-char32_t Cp437Glyph(unsigned char byte) {
-  if (byte < 32) return kLowGlyphs[byte];
-  if (byte < 127) return byte;
-  return kHighGlyphs[byte - 127];
-}
-
 int Cp437ByteOf(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
   if (c >= kControlPictures && c < kControlPictures + 32) {
     return static_cast<int>(c - kControlPictures);
   }
-  const auto& map = GlyphBytes();
-  const auto found = map.find(c);
-  return found == map.end() ? -1 : found->second;
+  if (c == kDeletePicture) return 127;
+  std::uint8_t glyph = 0;
+  return UnicodeToCp437(c, &glyph) ? glyph : -1;
 }
 
 void AppendUtf8Of(unsigned char byte, std::string* out) { *out += EncodedBytes()[byte]; }

@@ -14,12 +14,9 @@
 
 namespace vorn {
 
-// The character a CP437 byte shows as: ASCII for 32 to 126, the PC glyphs for 127 to
-// 255 and for 1 to 31 (which the decoder also accepts), U+0000 for 0.
-char32_t Cp437Glyph(unsigned char byte);
-
-// The byte that a character stands for in CP437: ASCII itself, a PC glyph, or a control
-// picture (U+2400 to U+241F, U+2421 for 127). -1 when it has none.
+// The byte that a character stands for in CP437: ASCII itself (controls included), a
+// PC glyph (U+263A is 1), or a control picture (U+2400 to U+241F, U+2421 for 127). -1
+// when it has none.
 int Cp437ByteOf(char32_t character);
 
 // Appends the UTF-8 form of one byte as the encoder writes it (no line-end pairing).

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# vorn compile and decompile write the same bytes as vorncom and vorndec: on the
+# generated inputs of the golden test and on every file of the shared corpus, one file
+# at a time and in one parallel run over all of them; and a decompile with --utf8 then
+# a compile with --utf8 gives the same bytes as the two without it.
+#
+#   run.sh BIN_DIR
+#
+# Without the shared corpus only the generated inputs are compared. (The generated source
+# that includes standard input is left out: vorn refuses an include without a name.)
+set -u
+bin_dir=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../../.." && pwd)
+corpus="$top/../shared/corpus/ansi"
+vorn="$bin_dir/vorn"
+
+python=""
+for candidate in /usr/bin/python3 python3; do
+  if command -v "$candidate" >/dev/null 2>&1; then python=$candidate; break; fi
+done
+if [ -z "$python" ]; then echo "cli_same_bytes: no python3, skipped"; exit 77; fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-same.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+compared=0
+
+differs() {
+  echo "cli_same_bytes: $*"
+  failures=$((failures + 1))
+}
+
+# same CLASSIC_OUTPUT VORN_OUTPUT WHAT
+same() {
+  compared=$((compared + 1))
+  cmp -s "$1" "$2" || differs "$3: vorn's output differs from the classic program's"
+}
+
+# compare_set FOLDER KIND NAME...: each display file (KIND ans) or source (KIND src) of
+# FOLDER through both programs, run in FOLDER so that includes are found alike.
+compare_set() {
+  local folder=$1 kind=$2
+  shift 2
+  local name base
+  (
+    cd "$folder" || exit 1
+    mkdir -p classic each bulk utf8
+    for name in "$@"; do
+      base=${name%.*}
+      if [ "$kind" = ans ]; then
+        "$bin_dir/vorndec" "$name" "classic/$base.src" < /dev/null > /dev/null
+        "$vorn" decompile -q -o "each/$base.src" "$name"
+      else
+        "$bin_dir/vorncom" "$name" "classic/$base.ansi.ans" /a < /dev/null > /dev/null
+        "$bin_dir/vorncom" "$name" "classic/$base.ans" < /dev/null > /dev/null
+        "$vorn" compile -q -a -o "each/$base.ansi.ans" "$name"
+        "$vorn" compile -q -o "each/$base.ans" "$name"
+      fi
+    done
+    # All at once, in parallel, into one folder.
+    if [ "$kind" = ans ]; then
+      "$vorn" decompile -q -j 8 -d bulk "$@"
+    else
+      "$vorn" compile -q -j 8 -a --ext ansi.ans -d bulk "$@"
+    fi
+  )
+  for name in "$@"; do
+    base=${name%.*}
+    if [ "$kind" = ans ]; then
+      same "$folder/classic/$base.src" "$folder/each/$base.src" "decompile $name"
+      same "$folder/classic/$base.src" "$folder/bulk/$base.src" "decompile -j 8 $name"
+    else
+      same "$folder/classic/$base.ansi.ans" "$folder/each/$base.ansi.ans" "compile -a $name"
+      same "$folder/classic/$base.ans" "$folder/each/$base.ans" "compile $name"
+      same "$folder/classic/$base.ansi.ans" "$folder/bulk/$base.ansi.ans" "compile -a -j 8 $name"
+    fi
+  done
+}
+
+# utf8_round_trip FOLDER NAME...: decompile --utf8 and compile --utf8 against the same
+# without --utf8.
+utf8_round_trip() {
+  local folder=$1
+  shift
+  local name base
+  (
+    cd "$folder" || exit 1
+    mkdir -p utf8
+    "$vorn" decompile -q --utf8 -d utf8 "$@"
+    for name in "$@"; do
+      base=${name%.*}
+      "$vorn" compile -q -a --utf8 -o "utf8/$base.via-utf8.ans" "utf8/$base.src"
+      "$vorn" decompile -q -o "utf8/$base.plain.src" "$name"
+      "$vorn" compile -q -a -o "utf8/$base.plain.ans" "utf8/$base.plain.src"
+    done
+  )
+  for name in "$@"; do
+    base=${name%.*}
+    compared=$((compared + 1))
+    cmp -s "$folder/utf8/$base.plain.ans" "$folder/utf8/$base.via-utf8.ans" ||
+      differs "--utf8 round trip of $name gives other bytes"
+  done
+}
+
+# The generated inputs: long lines, every code, malformed sequences, both line ends,
+# Ctrl-Z, includes, merges.
+generated="$scratch/generated"
+mkdir "$generated"
+"$python" "$top/bench/gen.py" golden "$generated" || { echo "cli_same_bytes: gen.py failed"; exit 1; }
+compare_set "$generated" ans plain.ans odd.ans ends.ans edges.ans
+compare_set "$generated" src plain.src odd.src ends.src edges.src
+utf8_round_trip "$generated" plain.ans odd.ans ends.ans edges.ans
+
+if [ -d "$corpus" ]; then
+  copy="$scratch/corpus"
+  mkdir "$copy"
+  cp "$corpus"/* "$copy/"
+  names=()
+  for f in "$copy"/*; do names+=("$(basename "$f")"); done
+  compare_set "$copy" ans "${names[@]}"
+  # Their sources, decompiled by vorndec, compiled back both ways.
+  sources=()
+  for name in "${names[@]}"; do
+    cp "$copy/classic/${name%.*}.src" "$copy/${name%.*}.src"
+    sources+=("${name%.*}.src")
+  done
+  compare_set "$copy" src "${sources[@]}"
+  utf8_round_trip "$copy" "${names[@]}"
+else
+  echo "cli_same_bytes: no corpus at $corpus, compared the generated inputs only"
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "cli_same_bytes: $failures difference(s) in $compared comparisons"
+  exit 1
+fi
+echo "cli_same_bytes: $compared outputs equal"
