@@ -15,6 +15,7 @@
 #include "cli/batch_progress.h"
 #include "cli/convert_job.h"
 #include "cli/output_files.h"
+#include "diag/diagnostics.h"
 
 namespace vorn {
 
@@ -532,6 +533,8 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
   bool failed = false;
   bool warned = false;
   std::size_t printed = 0;
+  std::size_t warnings_shown = 0;
+  std::size_t warnings_not_shown = 0;
   while (printed < count) {
     std::string text;
     std::size_t files_done;
@@ -543,28 +546,30 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
         const JobResult& result = results[printed];
         failed = failed || !result.ok;
         warned = warned || result.warnings > 0;
-        text += result.messages;
+        for (const JobMessage& message : result.messages) {
+          if (message.kind == JobMessage::kWarning) {
+            if (line.quiet) continue;
+            if (warnings_shown == kWarningLimit) {
+              ++warnings_not_shown;
+              continue;
+            }
+            ++warnings_shown;
+          }
+          text += message.line;
+        }
         ++printed;
       }
       files_done = done_count;
-    }
-    if (line.quiet) {
-      // Only the error lines ("vorn: ...") pass.
-      std::string errors;
-      std::size_t start = 0;
-      while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-        if (text.compare(start, 6, "vorn: ") == 0) errors.append(text, start, stop - start);
-        start = stop;
-      }
-      text = errors;
     }
     progress.Print(text);
     progress.Update(files_done, bytes_read.load());
   }
   for (std::thread& thread : pool) thread.join();
   progress.Clear();
+  if (warnings_not_shown > 0) {
+    WriteStandardError("vorn: " + std::to_string(warnings_not_shown) +
+                       " more warnings not shown\n");
+  }
   if (failed) return 1;
   return conversion == Conversion::kCheck && warned ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include "cli/output_files.h"
 #include "compiler/compile_driver.h"
 #include "decompiler/line_decoder.h"
+#include "diag/diagnostics.h"
 #include "shell/console_out.h"
 #include "text/line_file.h"
 #include "text/os_file.h"
@@ -14,7 +15,6 @@
 namespace vorn {
 namespace {
 
-constexpr char kStandardInputName[] = "(standard input)";
 constexpr char kStandardOutputName[] = "(standard output)";
 
 // The first thing that went wrong with a file, as its message.
@@ -150,16 +150,16 @@ std::string FolderOf(const std::string& name) {
   return name.substr(0, slash + 1);
 }
 
+constexpr char kNoNameRefused[] = "an include without a name would read standard input";
+
 // Includes looked up in the folder of the file that names them, then in each -I
 // folder, then in the working folder. The empty name is refused: it would read
 // standard input, which a script's run does not offer as a keyboard.
 class SearchedIncludes : public IncludeFiles {
  public:
   SearchedIncludes(const std::string& naming_file, const ConvertSettings& settings,
-                   const FileIdentity* output, Failure* failure, std::string* warnings,
-                   std::uint64_t* warning_count)
-      : settings_(settings), output_(output), failure_(failure), naming_file_(naming_file),
-        warnings_(warnings), warning_count_(warning_count) {
+                   const FileIdentity* output, Failure* failure)
+      : settings_(settings), output_(output), failure_(failure), naming_file_(naming_file) {
     if (naming_file != kStandardStream) folders_.push_back(FolderOf(naming_file));
     for (const std::string& folder : settings.include_folders) {
       folders_.push_back(folder.empty() || folder.back() == '/' ? folder : folder + "/");
@@ -169,8 +169,7 @@ class SearchedIncludes : public IncludeFiles {
 
   TextReader* Open(const std::string& name) override {
     if (name.empty()) {
-      failure_->Set(Message(ShownName(naming_file_),
-                            "an include without a name would read standard input; refused"));
+      last_failure_ = {kNoNameRefused, {}};
       return nullptr;
     }
     int reason = 0;
@@ -199,13 +198,12 @@ class SearchedIncludes : public IncludeFiles {
       open_ = true;
       return &file_;
     }
-    *warnings_ += ShownName(naming_file_) + ": warning: include file '" + name +
-                  "' not found: " +
-                  (reason == -1 ? std::string("it is the output file") : ErrorText(reason)) +
-                  "\n";
-    ++*warning_count_;
+    last_failure_ = {reason == -1 ? std::string("it is the output file") : ErrorText(reason),
+                     {}};
     return nullptr;
   }
+
+  IncludeFailure LastFailure() const override { return last_failure_; }
 
   int Close() override {
     if (!open_) return 0;
@@ -218,8 +216,7 @@ class SearchedIncludes : public IncludeFiles {
   const FileIdentity* output_;
   Failure* failure_;
   std::string naming_file_;
-  std::string* warnings_;
-  std::uint64_t* warning_count_;
+  IncludeFailure last_failure_;
   std::vector<std::string> folders_;
   TextReader file_;
   bool open_ = false;
@@ -228,17 +225,18 @@ class SearchedIncludes : public IncludeFiles {
 }  // namespace
 
 std::string ShownName(const std::string& name) {
-  return name == kStandardStream ? kStandardInputName : name;
+  return name == kStandardStream ? std::string(kStandardInputName) : name;
 }
 
 JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
                      std::atomic<std::uint64_t>* bytes_read) {
   JobResult result;
   const std::string input_name = ShownName(job.input);
-  if (!job.refusal.empty()) {
-    result.messages = Message(input_name, job.refusal);
+  const auto error = [&result](const std::string& line) {
+    result.messages.push_back({JobMessage::kError, line});
     return result;
-  }
+  };
+  if (!job.refusal.empty()) return error(Message(input_name, job.refusal));
   const bool checking = settings.conversion == Conversion::kCheck;
   const bool to_stdout = job.output == kStandardStream;
   const std::string output_name = to_stdout ? kStandardOutputName : job.output;
@@ -250,11 +248,8 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   if (job.input == kStandardStream) {
     input = StandardInputSource();
   } else {
-    const int error = OpenFileForReading(job.input, &input, &input_identity);
-    if (error != 0) {
-      result.messages = Message(input_name, ErrorText(error));
-      return result;
-    }
+    const int failed = OpenFileForReading(job.input, &input, &input_identity);
+    if (failed != 0) return error(Message(input_name, ErrorText(failed)));
     input_has_identity = true;
   }
 
@@ -271,31 +266,23 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   } else if (to_stdout) {
     sink = StandardOutputSink();
   } else {
-    int error = 0;
-    const PathKind kind = KindOfPath(job.output, &output_identity, &error);
+    int failed = 0;
+    const PathKind kind = KindOfPath(job.output, &output_identity, &failed);
     output_exists = kind != PathKind::kMissing;
-    if (kind == PathKind::kDirectory) {
-      result.messages = Message(output_name, "is a directory");
-      return result;
-    }
+    if (kind == PathKind::kDirectory) return error(Message(output_name, "is a directory"));
     if (output_exists && input_has_identity && output_identity == input_identity) {
-      result.messages = Message(output_name, "is the input file; not replaced");
-      return result;
+      return error(Message(output_name, "is the input file; not replaced"));
     }
     if (kind == PathKind::kFile && !settings.force) {
-      result.messages = Message(output_name, "already exists (-f replaces it)");
-      return result;
+      return error(Message(output_name, "already exists (-f replaces it)"));
     }
     if (kind == PathKind::kOther) {
-      error = CreateFileForWriting(job.output, &sink);
+      failed = CreateFileForWriting(job.output, &sink);
     } else {
-      error = safe.Create(FinalTarget(job.output), &sink);
+      failed = safe.Create(FinalTarget(job.output), &sink);
       safe_output = true;
     }
-    if (error != 0) {
-      result.messages = Message(output_name, "cannot create: " + ErrorText(error));
-      return result;
-    }
+    if (failed != 0) return error(Message(output_name, "cannot create: " + ErrorText(failed)));
   }
   if (settings.utf8 && settings.conversion == Conversion::kDecompile) {
     sink = std::make_unique<Utf8EncodingSink>(std::move(sink));
@@ -305,34 +292,44 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   TextWriter writer(std::make_unique<GuardedSink>(std::move(sink), output_name, &failure));
 
   SilentConsole console;
-  std::string warnings;
+  WarningList warnings;
   if (settings.conversion == Conversion::kDecompile) {
     DecompileFile(reader, writer, console);
   } else {
     SearchedIncludes includes(job.input, settings, output_exists ? &output_identity : nullptr,
-                              &failure, &warnings, &result.warnings);
+                              &failure);
+    // The run limits how many warnings are shown, over all its files.
+    Diagnostics diagnostics(warnings, static_cast<std::size_t>(-1));
     CompilerState state;
     state.AnsiEnabled = settings.ansi;
     state.OutputFile = &writer;
     state.console = &console;
     state.includes = &includes;
+    state.diagnostics = &diagnostics;
+    state.source_name = input_name;
     CompileFile(state, reader);
   }
   writer.Close();
   reader.Close();
-  result.messages = warnings;
-  if (failure.failed) {
-    result.messages += failure.message;
-    return result;
-  }
-  if (safe_output) {
-    const int error = safe.Commit();
-    if (error != 0) {
-      result.messages += Message(output_name, "cannot put in place: " + ErrorText(error));
-      return result;
+  for (const Warning& warning : warnings.warnings()) {
+    // An include without a name fails the file, where the warning says.
+    if (warning.kind == WarningKind::kIncludeNotOpened &&
+        warning.text.find(kNoNameRefused) != std::string::npos) {
+      failure.Set(Message(warning.file + ":" + std::to_string(warning.line),
+                          std::string(kNoNameRefused) + "; refused"));
+      continue;
     }
+    result.messages.push_back({JobMessage::kWarning, FormatWarning(warning) + "\n"});
+    ++result.warnings;
   }
-  if (settings.verbose) result.messages += input_name + " -> " + output_name + "\n";
+  if (failure.failed) return error(failure.message);
+  if (safe_output) {
+    const int failed = safe.Commit();
+    if (failed != 0) return error(Message(output_name, "cannot put in place: " + ErrorText(failed)));
+  }
+  if (settings.verbose) {
+    result.messages.push_back({JobMessage::kProgress, input_name + " -> " + output_name + "\n"});
+  }
   result.ok = true;
   return result;
 }

@@ -32,11 +32,16 @@ struct FileJob {
   std::string refusal;  // set when the run's planning already refused this file
 };
 
+// A line for standard error, with its "\n".
+struct JobMessage {
+  enum Kind { kError, kWarning, kProgress } kind;
+  std::string line;
+};
+
 struct JobResult {
   bool ok = false;
-  std::uint64_t warnings = 0;
-  // Lines for standard error, each ending in "\n".
-  std::string messages;
+  std::size_t warnings = 0;
+  std::vector<JobMessage> messages;
 };
 
 // How an input is named in messages.

@@ -134,7 +134,7 @@ put main.src 'before\r\n[INCLUDE  ]\r\nafter\r\n'
 put ok.src 'fine\r\n'
 run --stdin ok.src compile main.src ok.src
 expect_status 1
-expect_err 'vorn: main.src: an include without a name would read standard input; refused\n'
+expect_err 'vorn: main.src:2: an include without a name would read standard input; refused\n'
 expect_absent main.ans
 expect_file ok.ans 'fine\r\n'
 
@@ -289,7 +289,7 @@ put a.src 'A\r\n'
 put b.src '[INCLUDE nowhere.src]\r\n'
 run compile -v a.src b.src missing.src
 expect_status 1
-expect_err "a.src -> a.ans\nb.src: warning: include file 'nowhere.src' not found: No such file or directory\nb.src -> b.ans\nvorn: missing.src: No such file or directory\n"
+expect_err "a.src -> a.ans\nb.src:1: warning: cannot open include file 'nowhere.src': No such file or directory\nb.src -> b.ans\nvorn: missing.src: No such file or directory\n"
 rm a.ans b.ans
 run compile -q a.src b.src missing.src
 expect_status 1; expect_err 'vorn: missing.src: No such file or directory\n'
@@ -304,7 +304,7 @@ put in/f13.src '[INCLUDE  ]\r\n'
 run compile -r -a -d one -j 1 in
 expect_status 1
 cp "$work.err" one.err
-grep -q '^in/f5.src: warning: include file .part5.src. not found' one.err || fail "the warning of f5.src is missing"
+grep -q '^in/f5.src:2: warning: cannot open include file .part5.src.' one.err || fail "the warning of f5.src is missing"
 run compile -r -a -d many -j 16 in
 expect_status 1
 expect_same one.err "$work.err"
@@ -364,8 +364,22 @@ run check -I lib uses.src good.src
 expect_status 0; expect_err ''
 run check uses.src good.src missing.src
 expect_status 1
-expect_err "uses.src: warning: include file 'part.src' not found: No such file or directory\nvorn: missing.src: No such file or directory\n"
+expect_err "uses.src:1: warning: cannot open include file 'part.src': No such file or directory\nvorn: missing.src: No such file or directory\n"
 expect_absent good.ans uses.ans
+put typo.src 'Hello [USRNAME]\r\n'
+run check typo.src good.src
+expect_status 1
+grep -q '^typo.src:1: warning: .*\[USERNAME\]' "$work.err" || fail "no warning for [USRNAME]"
+run check -q typo.src
+expect_status 1; expect_err ''
+# At most 50 warnings in a run, over all its files, then their count.
+{ for i in $(seq 30); do printf 'Line %s [USRNAME]\r\n' "$i"; done; } > many1.src
+cp many1.src many2.src
+run check -j 4 many1.src many2.src
+expect_status 1
+[ "$(grep -c ': warning: ' "$work.err")" = 50 ] || fail "not 50 warnings shown"
+tail -1 "$work.err" | grep -qx 'vorn: 10 more warnings not shown' || fail "no count of the rest"
+grep -q '^many2.src:20: warning: ' "$work.err" || fail "the 50th warning is not many2.src's line 20"
 
 finish
 if [ $failures -gt 0 ]; then
