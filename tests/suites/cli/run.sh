@@ -17,9 +17,9 @@ set -u
 bin_dir=$(cd "$1" && pwd)
 suite_dir=$(cd "$(dirname "$0")" && pwd)
 
-if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
+if [ "$(id -u)" = 0 ]; then
   . "$suite_dir/../../../tools/lib.sh"
-  need_packages util-linux || exit 1
+  need_packages util-linux zsh || exit 1
 fi
 . "$suite_dir/helpers.sh"
 
@@ -380,6 +380,37 @@ expect_status 1
 [ "$(grep -c ': warning: ' "$work.err")" = 50 ] || fail "not 50 warnings shown"
 tail -1 "$work.err" | grep -qx 'vorn: 10 more warnings not shown' || fail "no count of the rest"
 grep -q '^many2.src:20: warning: ' "$work.err" || fail "the 50th warning is not many2.src's line 20"
+
+# --- completions ----------------------------------------------------------------------
+
+begin shell_completions
+top=$(cd "$suite_dir/../../.." && pwd)
+put menu.src 'x'
+put art.ANS 'x'
+put notes.txt 'x'
+mkdir sub
+# complete WORD...: what the bash completion offers for the last word.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vorn
+           printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ \
+    "$top/completions/bash/vorn" "$@"
+}
+while IFS='|' read -r words expected; do
+  # shellcheck disable=SC2086
+  actual=$(complete_words $words '')
+  [ "$actual" = "$expected" ] || fail "bash completion of '$words': '$actual', expected '$expected'"
+done <<'CASES'
+vorn|--help --version check compile decompile view 
+vorn compile|menu.src sub 
+vorn decompile|art.ANS sub 
+vorn compile -d|sub 
+CASES
+[ "$(complete_words vorn compile --in)" = "--include-dir " ] || fail "bash: --in is not --include-dir"
+[ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --utf8 -q --quiet -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
+  fail "bash: the options of check"
+if command -v zsh >/dev/null; then
+  zsh -n "$top/completions/zsh/_vorn" || fail "the zsh completion does not parse"
+fi
 
 finish
 if [ $failures -gt 0 ]; then
