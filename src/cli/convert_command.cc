@@ -336,39 +336,59 @@ void Walk(const std::string& folder, const std::string& relative, const std::str
     found->push_back({folder, relative, "cannot read folder: " + error.message()});
     return;
   }
-  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  struct Entry {
+    std::string name;
+    bool is_folder;
+    bool is_link;
+    bool operator<(const Entry& other) const { return name < other.name; }
+  };
+  std::vector<Entry> entries;
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
-    const std::string name = it->path().filename().string();
+    // The kinds come with the listing; only a link needs a look at what it reaches.
     std::error_code kind_error;
-    const bool link = it->is_symlink(kind_error);
-    const bool folder_entry = !link && it->is_directory(kind_error);
-    entries.emplace_back(name, folder_entry);
+    const fs::file_status status = it->symlink_status(kind_error);
+    const bool link = fs::is_symlink(status);
+    if (!link && !fs::is_directory(status) && !fs::is_regular_file(status)) continue;
+    entries.push_back({it->path().filename().string(), !link && fs::is_directory(status), link});
   }
   if (error) {
     found->push_back({folder, relative, "cannot read folder: " + error.message()});
     return;
   }
   std::sort(entries.begin(), entries.end());
-  for (const auto& [name, is_folder] : entries) {
+  for (const auto& [name, is_folder, is_link] : entries) {
     const std::string path = Joined(folder, name);
     const std::string below = Joined(relative, name);
     if (is_folder) {
       Walk(path, below, ext, found);
-    } else if (EndsWithExtension(name, ext) && KindOfPath(path) == PathKind::kFile) {
+    } else if (EndsWithExtension(name, ext) && (!is_link || KindOfPath(path) == PathKind::kFile)) {
       found->push_back({path, below, ""});
     }
   }
 }
 
 // The key under which two outputs count as one file: the absolute path with every
-// link resolved as far as the path exists.
-std::string OutputKey(const std::string& output) {
-  std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(FinalTarget(output), error), error);
-  if (error) path = fs::absolute(output, error).lexically_normal();
-  return path.string();
-}
+// link resolved as far as the path exists. Folders are resolved once each: a run over
+// a theme has thousands of outputs in a few folders.
+class OutputKeys {
+ public:
+  std::string Of(const std::string& output) {
+    const fs::path target = FinalTarget(output);
+    const fs::path folder = target.parent_path();
+    auto found = folders_.find(folder.string());
+    if (found == folders_.end()) {
+      std::error_code error;
+      fs::path resolved = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error);
+      if (error) resolved = fs::absolute(folder, error).lexically_normal();
+      found = folders_.emplace(folder.string(), resolved).first;
+    }
+    return (found->second / target.filename()).string();
+  }
+
+ private:
+  std::map<std::string, fs::path> folders_;
+};
 
 struct Plan {
   std::vector<FileJob> jobs;
@@ -430,24 +450,24 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
         job.output = WithExtension(f.name, output_ext);
       }
     }
-    std::error_code error;
-    if (f.name != kStandardStream && f.refusal.empty()) {
-      const auto size = fs::file_size(f.name, error);
-      if (!error) plan->bytes += size;
-    }
     plan->jobs.push_back(std::move(job));
   }
-  if (conversion == Conversion::kCheck) return true;
 
-  // Every input by identity, then each output against them and against each other.
+  // Every input by identity (and its size for the progress bar), then each output
+  // against them and against each other.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> inputs;
   for (std::size_t i = 0; i < plan->jobs.size(); ++i) {
     FileIdentity identity;
+    std::uint64_t size = 0;
     const std::string& input = plan->jobs[i].input;
-    if (input != kStandardStream && KindOfPath(input, &identity) == PathKind::kFile) {
+    if (input != kStandardStream && plan->jobs[i].refusal.empty() &&
+        KindOfPath(input, &identity, nullptr, &size) == PathKind::kFile) {
       inputs.emplace(std::make_pair(identity.device, identity.index), i);
+      plan->bytes += size;
     }
   }
+  if (conversion == Conversion::kCheck) return true;
+  OutputKeys keys;
   std::map<std::string, std::vector<std::size_t>> by_key;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> by_identity;
   for (std::size_t i = 0; i < plan->jobs.size(); ++i) {
@@ -468,7 +488,7 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
       }
       by_identity[id].push_back(i);
     }
-    by_key[OutputKey(job.output)].push_back(i);
+    by_key[keys.Of(job.output)].push_back(i);
   }
   const auto refuse_shared = [plan](const std::vector<std::size_t>& group) {
     if (group.size() < 2) return;
@@ -485,12 +505,19 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
 
   // The folders of -d, mirrored trees included.
   if (line.has_dir) {
+    std::map<std::string, std::string> made;  // folder, and why it could not be made
     for (FileJob& job : plan->jobs) {
       if (!job.refusal.empty()) continue;
-      const fs::path folder = fs::path(job.output).parent_path();
-      std::error_code error;
-      if (!folder.empty()) fs::create_directories(folder, error);
-      if (error) job.refusal = "cannot create folder " + folder.string() + ": " + error.message();
+      const std::string folder = fs::path(job.output).parent_path().string();
+      auto found = made.find(folder);
+      if (found == made.end()) {
+        std::error_code error;
+        if (!folder.empty()) fs::create_directories(folder, error);
+        found = made.emplace(folder, error ? error.message() : std::string()).first;
+      }
+      if (!found->second.empty()) {
+        job.refusal = "cannot create folder " + folder + ": " + found->second;
+      }
     }
   }
   return true;

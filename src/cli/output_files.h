@@ -5,6 +5,7 @@
 #ifndef VORN_CLI_OUTPUT_FILES_H_
 #define VORN_CLI_OUTPUT_FILES_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,10 @@ namespace vorn {
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
-// What a name denotes, links followed; *error is the system's reason when it cannot be
-// told (kMissing then).
+// What a name denotes, links followed, with its identity and size; *error is the
+// system's reason when it cannot be told (kMissing then).
 PathKind KindOfPath(const std::string& name, FileIdentity* identity = nullptr,
-                    int* error = nullptr);
+                    int* error = nullptr, std::uint64_t* size = nullptr);
 
 // The system's text for an error number, or ours for our own numbers.
 std::string ErrorText(int error_number);

@@ -88,7 +88,8 @@ struct SafeOutput::Impl {
   int fd = -1;
 };
 
-PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error) {
+PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
+                    std::uint64_t* size) {
   struct stat info;
   if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) {
     if (error) *error = name.find('\0') != std::string::npos ? ENOENT : errno;
@@ -98,6 +99,7 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error)
     *identity = {static_cast<std::uint64_t>(info.st_dev),
                  static_cast<std::uint64_t>(info.st_ino)};
   }
+  if (size) *size = static_cast<std::uint64_t>(info.st_size);
   if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
   if (S_ISREG(info.st_mode)) return PathKind::kFile;
   return PathKind::kOther;

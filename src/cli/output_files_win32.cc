@@ -63,7 +63,8 @@ struct SafeOutput::Impl {
   int slot = -1;
 };
 
-PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error) {
+PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
+                    std::uint64_t* size) {
   const DWORD attributes = GetFileAttributesA(name.c_str());
   if (name.find('\0') != std::string::npos || attributes == INVALID_FILE_ATTRIBUTES) {
     if (error) *error = name.find('\0') != std::string::npos ? ERROR_FILE_NOT_FOUND
@@ -80,6 +81,8 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error)
     *identity = {info.dwVolumeSerialNumber,
                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
+  LARGE_INTEGER bytes;
+  if (size && GetFileSizeEx(handle, &bytes)) *size = static_cast<std::uint64_t>(bytes.QuadPart);
   CloseHandle(handle);
   return kind;
 }
