@@ -32,9 +32,11 @@ std::string BatchProgress::Render(const std::string& label, std::size_t files_do
                                   std::uint64_t bytes, double seconds, int columns) {
   char counts[160];
   const double rate = seconds > 0 ? static_cast<double>(bytes_done) / seconds : 0;
-  std::snprintf(counts, sizeof counts, " %zu/%zu files  %s/%s  %s/s", files_done, files,
-                Size(static_cast<double>(bytes_done)).c_str(),
-                Size(static_cast<double>(bytes < bytes_done ? bytes_done : bytes)).c_str(),
+  // The total is unknown when the inputs are pipes.
+  const std::string total =
+      bytes == 0 ? std::string() : "/" + Size(static_cast<double>(bytes < bytes_done ? bytes_done : bytes));
+  std::snprintf(counts, sizeof counts, " %zu/%zu files  %s%s  %s/s", files_done, files,
+                Size(static_cast<double>(bytes_done)).c_str(), total.c_str(),
                 Size(rate).c_str());
   std::string line = label + " [";
   const int fixed = static_cast<int>(line.size() + 1 + std::string(counts).size());

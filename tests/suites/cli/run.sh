@@ -19,7 +19,7 @@ suite_dir=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$(id -u)" = 0 ]; then
   . "$suite_dir/../../../tools/lib.sh"
-  need_packages util-linux zsh || exit 1
+  need_packages util-linux bsdutils zsh || exit 1
 fi
 . "$suite_dir/helpers.sh"
 
@@ -311,6 +311,23 @@ expect_same one.err "$work.err"
 diff -r one many > /dev/null || fail "outputs differ between -j 1 and -j 16"
 run compile -r -a -d default in
 diff -r one default > /dev/null || fail "outputs differ between -j 1 and the default"
+
+begin progress_bar_on_a_terminal
+mkfifo slow.src
+# A run that lasts: its input comes late, through a pipe.
+( sleep 0.8; for i in $(seq 2000); do printf 'line [RED]\r\n'; done ) > slow.src &
+script -qec "$bin_dir/vorn compile -o out.ans slow.src" /dev/null < /dev/null > terminal.txt
+status=$?
+wait
+expect_status 0
+grep -qa $'\rvorn compile \[\.*\] 0/1 files  0 KiB  0 KiB/s' terminal.txt || fail "no progress bar"
+[ "$(tail -c 4 terminal.txt | od -An -c | tr -d ' ')" = '\r033[K' ] ||
+  fail "the bar is not cleared at the end"
+# The same long run prints nothing when standard error is not a terminal.
+( sleep 0.8; printf 'x\r\n' ) > slow.src &
+run compile -f -o out.ans slow.src
+wait
+expect_status 0; expect_err ''
 
 # --- usage ----------------------------------------------------------------------------
 
