@@ -53,7 +53,7 @@ class GuardedSource : public ByteSource {
         failure_->Set(Message(name_ + ":" + std::to_string(utf8_->error_line()),
                               utf8_->error_text()));
       } else {
-        failure_->Set(Message(name_, "cannot read: " + ErrorText(error)));
+        failure_->Set(Message(name_, "cannot read: " + SystemErrorText(error)));
       }
       return 0;
     }
@@ -62,7 +62,7 @@ class GuardedSource : public ByteSource {
   }
   int Close() override {
     const int error = source_->Close();
-    if (error != 0) failure_->Set(Message(name_, "cannot close: " + ErrorText(error)));
+    if (error != 0) failure_->Set(Message(name_, "cannot close: " + SystemErrorText(error)));
     return 0;
   }
 
@@ -86,7 +86,7 @@ class GuardedSink : public ByteSink {
     const int error = sink_->Write(data, size);
     if (error != 0) {
       failed_ = true;
-      failure_->Set(Message(name_, "cannot write: " + ErrorText(error)));
+      failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
     }
     return 0;
   }
@@ -95,7 +95,7 @@ class GuardedSink : public ByteSink {
     const int error = sink_->Close();
     if (error != 0 && !failed_) {
       failed_ = true;
-      failure_->Set(Message(name_, "cannot write: " + ErrorText(error)));
+      failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
     }
     return 0;
   }
@@ -173,10 +173,12 @@ class SearchedIncludes : public IncludeFiles {
       return nullptr;
     }
     int reason = 0;
-    const std::vector<std::string> tried =
+    std::string tried;
+    bool several = false;
+    const std::vector<std::string> folders =
         IsAbsolute(name) ? std::vector<std::string>{std::string()} : folders_;
     std::vector<std::string> seen;
-    for (const std::string& folder : tried) {
+    for (const std::string& folder : folders) {
       const std::string path = folder + name;
       bool repeated = false;
       for (const std::string& other : seen) repeated = repeated || other == path;
@@ -184,7 +186,17 @@ class SearchedIncludes : public IncludeFiles {
       seen.push_back(path);
       std::unique_ptr<ByteSource> source;
       FileIdentity identity;
-      const int error = OpenFileForReading(path, &source, &identity);
+      int error = OpenFileForReading(path, &source, &identity);
+      if (error != 0) {
+        // Sources written on DOS name their includes with backslashes, in any case.
+        const DosNameLookup dos = LookUpDosName(path);
+        if (dos.name != path && tried.empty()) tried = dos.name;
+        if (dos.result == DosNameLookup::Result::kFound) {
+          error = OpenFileForReading(dos.name, &source, &identity);
+        } else if (dos.result == DosNameLookup::Result::kSeveralEntries) {
+          several = true;
+        }
+      }
       if (error == 0 && output_ != nullptr && identity == *output_) {
         if (reason == 0) reason = -1;
         continue;
@@ -198,8 +210,13 @@ class SearchedIncludes : public IncludeFiles {
       open_ = true;
       return &file_;
     }
-    last_failure_ = {reason == -1 ? std::string("it is the output file") : ErrorText(reason),
-                     {}};
+    if (reason == -1) {
+      last_failure_ = {"it is the output file", tried};
+    } else if (several && reason == ENOENT) {
+      last_failure_ = {"more than one entry differs from it only in letter case", tried};
+    } else {
+      last_failure_ = {SystemErrorText(reason), tried};
+    }
     return nullptr;
   }
 
@@ -249,7 +266,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     input = StandardInputSource();
   } else {
     const int failed = OpenFileForReading(job.input, &input, &input_identity);
-    if (failed != 0) return error(Message(input_name, ErrorText(failed)));
+    if (failed != 0) return error(Message(input_name, SystemErrorText(failed)));
     input_has_identity = true;
   }
 
@@ -282,7 +299,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
       failed = safe.Create(FinalTarget(job.output), &sink);
       safe_output = true;
     }
-    if (failed != 0) return error(Message(output_name, "cannot create: " + ErrorText(failed)));
+    if (failed != 0) return error(Message(output_name, "cannot create: " + SystemErrorText(failed)));
   }
   if (settings.utf8 && settings.conversion == Conversion::kDecompile) {
     sink = std::make_unique<Utf8EncodingSink>(std::move(sink));
@@ -325,7 +342,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   if (failure.failed) return error(failure.message);
   if (safe_output) {
     const int failed = safe.Commit();
-    if (failed != 0) return error(Message(output_name, "cannot put in place: " + ErrorText(failed)));
+    if (failed != 0) return error(Message(output_name, "cannot put in place: " + SystemErrorText(failed)));
   }
   if (settings.verbose) {
     result.messages.push_back({JobMessage::kProgress, input_name + " -> " + output_name + "\n"});

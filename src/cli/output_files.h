@@ -1,4 +1,4 @@
-// Files as the commands for scripts treat them: what a name denotes, error texts, and
+// Files as the commands for scripts treat them: what a name denotes, and
 // outputs that appear whole or not at all. Each output is written to a temporary file in
 // the folder of its final place and renamed over it only when complete, so that a
 // failure or an interrupt never leaves a half-written or emptied file behind.
@@ -20,9 +20,6 @@ enum class PathKind { kMissing, kFile, kDirectory, kOther };
 // system's reason when it cannot be told (kMissing then).
 PathKind KindOfPath(const std::string& name, FileIdentity* identity = nullptr,
                     int* error = nullptr, std::uint64_t* size = nullptr);
-
-// The system's text for an error number, or ours for our own numbers.
-std::string ErrorText(int error_number);
 
 // The file that writing to `name` replaces: the final target of a chain of symbolic
 // links, or `name` itself.

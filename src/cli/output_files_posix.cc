@@ -105,18 +105,6 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
   return PathKind::kOther;
 }
 
-std::string ErrorText(int error_number) {
-  if (error_number == kErrorShortWrite) return "short write";
-  char buffer[256];
-  // The GNU form returns its text; the other form fills the buffer.
-#if defined(__GLIBC__) && defined(_GNU_SOURCE)
-  return strerror_r(error_number, buffer, sizeof buffer);
-#else
-  if (strerror_r(error_number, buffer, sizeof buffer) != 0) return "error " + std::to_string(error_number);
-  return buffer;
-#endif
-}
-
 std::string FinalTarget(const std::string& name) {
   std::string path = name;
   // As many links as the system itself follows.

@@ -87,22 +87,6 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
   return kind;
 }
 
-std::string ErrorText(int error_number) {
-  if (error_number == kErrorShortWrite) return "short write";
-  char* text = nullptr;
-  const DWORD size = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = size > 0 && text != nullptr ? std::string(text, size)
-                                                   : "error " + std::to_string(error_number);
-  if (text != nullptr) LocalFree(text);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                             result.back() == '.' || result.back() == ' ')) {
-    result.pop_back();
-  }
-  return result;
-}
-
 std::string FinalTarget(const std::string& name) { return name; }
 
 void PrepareOutputFiles() { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); }

@@ -129,6 +129,17 @@ run compile -I lib sub/main.src
 expect_status 0; expect_err ''
 expect_file sub/main.ans 'from subcommon from libtop from work\r\n'
 
+begin include_dos_names
+put sub/main.src '[INCLUDE PARTS\\HEADER.SRC][INCLUDE Common.Src][INCLUDE twice.src]\r\n'
+put sub/parts/header.src 'header\r\n'
+put lib/common.src 'common\r\n'
+put TWICE.src 'one\r\n'
+put Twice.src 'other\r\n'
+run compile -I lib sub/main.src
+expect_status 0
+expect_err "sub/main.src:1: warning: cannot open include file 'twice.src': more than one entry differs from it only in letter case\n"
+expect_file sub/main.ans 'headercommon\r\n'
+
 begin include_empty_name_refused
 put main.src 'before\r\n[INCLUDE  ]\r\nafter\r\n'
 put ok.src 'fine\r\n'
