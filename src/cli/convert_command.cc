@@ -570,7 +570,7 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
       finished.wait_for(lock, std::chrono::milliseconds(100),
                         [&] { return done[printed] != 0; });
       while (printed < count && done[printed]) {
-        const JobResult& result = results[printed];
+        const JobResult result = std::move(results[printed]);
         failed = failed || !result.ok;
         warned = warned || result.warnings > 0;
         for (const JobMessage& message : result.messages) {
