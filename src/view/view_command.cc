@@ -24,6 +24,7 @@ constexpr char kProgram[] = "vorn";
 
 const char kUsage[] =
     "Usage: vorn view [OPTION]... FILE\n"
+    "       vorn compile | decompile | check [OPTION]... FILE...  (vorn COMMAND --help)\n"
     "       vorn --help | --version\n"
     "\n"
     "Shows the screen that a caller's ANSI-BBS terminal shows when the host sends the\n"
