@@ -33,8 +33,8 @@ std::string Message(const std::string& name, const std::string& reason) {
   return "vorn: " + name + ": " + reason + "\n";
 }
 
-// Makes a failed read look like the end of the data and keeps the failure: the
-// conversion loop then finishes, and the caller discards what it wrote.
+// Keeps the first failed read with the name of its file (and for UTF-8 its line), so
+// that the message can say which file failed; the conversion stops at the error.
 class GuardedSource : public ByteSource {
  public:
   GuardedSource(std::unique_ptr<ByteSource> source, const Utf8DecodingSource* utf8,
@@ -44,10 +44,8 @@ class GuardedSource : public ByteSource {
 
   int Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     *count = 0;
-    if (failed_) return 0;
     const int error = source_->Read(buffer, capacity, count);
     if (error != 0) {
-      failed_ = true;
       *count = 0;
       if (error == kErrorNoCp437Form && utf8_ != nullptr) {
         failure_->Set(Message(name_ + ":" + std::to_string(utf8_->error_line()),
@@ -55,7 +53,7 @@ class GuardedSource : public ByteSource {
       } else {
         failure_->Set(Message(name_, "cannot read: " + SystemErrorText(error)));
       }
-      return 0;
+      return error;
     }
     if (bytes_ != nullptr) bytes_->fetch_add(*count, std::memory_order_relaxed);
     return 0;
@@ -63,7 +61,7 @@ class GuardedSource : public ByteSource {
   int Close() override {
     const int error = source_->Close();
     if (error != 0) failure_->Set(Message(name_, "cannot close: " + SystemErrorText(error)));
-    return 0;
+    return error;
   }
 
  private:
@@ -72,39 +70,29 @@ class GuardedSource : public ByteSource {
   std::string name_;
   Failure* failure_;
   std::atomic<std::uint64_t>* bytes_;
-  bool failed_ = false;
 };
 
-// The same for writes: after the first failure the bytes go nowhere.
+// The same for writes.
 class GuardedSink : public ByteSink {
  public:
   GuardedSink(std::unique_ptr<ByteSink> sink, std::string name, Failure* failure)
       : sink_(std::move(sink)), name_(std::move(name)), failure_(failure) {}
 
   int Write(const char* data, std::size_t size) override {
-    if (failed_ || sink_ == nullptr) return 0;
     const int error = sink_->Write(data, size);
-    if (error != 0) {
-      failed_ = true;
-      failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
-    }
-    return 0;
+    if (error != 0) failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
+    return error;
   }
   int Close() override {
-    if (sink_ == nullptr) return 0;
     const int error = sink_->Close();
-    if (error != 0 && !failed_) {
-      failed_ = true;
-      failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
-    }
-    return 0;
+    if (error != 0) failure_->Set(Message(name_, "cannot write: " + SystemErrorText(error)));
+    return error;
   }
 
  private:
   std::unique_ptr<ByteSink> sink_;
   std::string name_;
   Failure* failure_;
-  bool failed_ = false;
 };
 
 // A sink that keeps nothing: check compiles without writing.
@@ -115,8 +103,8 @@ class DiscardSink : public ByteSink {
 
 class SilentConsole : public ConsoleOut {
  public:
-  void Write(std::string_view, IoSite) override {}
-  void LineEnd(IoSite) override {}
+  int Write(std::string_view) override { return 0; }
+  int LineEnd() override { return 0; }
 };
 
 // A source, decoded from UTF-8 when asked, behind a guard.
@@ -310,8 +298,9 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
 
   SilentConsole console;
   WarningList warnings;
+  IoFailure converted;
   if (settings.conversion == Conversion::kDecompile) {
-    DecompileFile(reader, writer, console);
+    converted = DecompileFile(reader, writer, console);
   } else {
     SearchedIncludes includes(job.input, settings, output_exists ? &output_identity : nullptr,
                               &failure);
@@ -324,10 +313,14 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     state.includes = &includes;
     state.diagnostics = &diagnostics;
     state.source_name = input_name;
-    CompileFile(state, reader);
+    converted = CompileFile(state, reader);
   }
-  writer.Close();
+  // Every failure of a file is kept by its guard, with the file's name.
+  const int closed = writer.Close();
   reader.Close();
+  if (converted.failed() || closed != 0) {
+    failure.Set(Message(input_name, SystemErrorText(converted.failed() ? converted.error : closed)));
+  }
   for (const Warning& warning : warnings.warnings()) {
     // An include without a name fails the file, where the warning says.
     if (warning.kind == WarningKind::kIncludeNotOpened &&
