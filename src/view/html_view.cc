@@ -170,6 +170,23 @@ bool CheckHtmlRequest(const HtmlRequest& request, std::string* usage) {
   return true;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// The name without its folders: a published page does not show where its file lay.
+std::string FileNameOf(const std::string& input) {
+  if (input == "-") return "standard input";
+  const std::size_t separator = input.find_last_of("/\\");
+  return separator == std::string::npos ? input : input.substr(separator + 1);
+}
+
+}  // namespace
+
 int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
                   const ScreenGrid& final_grid, FrameRecorder* recorder,
                   const std::vector<std::string>& font_places, const std::string& prefix,
@@ -183,8 +200,13 @@ int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
   }
   if (!warning.empty()) *err += prefix + "warning: " + warning + "\n";
 
+  if (request.output != "-" && facts.input != "-" && SameFile(request.output, facts.input)) {
+    *err += prefix + request.output + ": is the input file, which the page would replace\n";
+    return 1;
+  }
   HtmlPageOptions options;
-  options.title = facts.title;
+  options.title = Trimmed(facts.title);
+  if (options.title.empty()) options.title = FileNameOf(facts.input);
   if (!facts.author.empty()) options.metadata.push_back({"author", facts.author});
   options.metadata.push_back({"vorn:info", facts.info});
   options.blink = request.blink;

@@ -44,7 +44,8 @@ bool CheckHtmlRequest(const HtmlRequest& request, std::string* usage);
 
 // What the page says about its file.
 struct PageFacts {
-  std::string title;      // UTF-8: the SAUCE title, else the file name
+  std::string input;      // the input file's name as given, "-" for standard input
+  std::string title;      // UTF-8, the SAUCE title; empty: the input's file name
   std::string author;     // UTF-8, from SAUCE; may be empty
   std::string info;       // the --info text
   std::string generator;  // "vorn 1.2"
@@ -53,7 +54,8 @@ struct PageFacts {
 
 // Renders the page of the final screen, or of the recorder's frames, and writes it to
 // the file, or appends it to *out for "-". Messages go to *err, each prefixed with
-// `prefix` ("vorn: "); returns 0, or 1 when the named font or the output failed.
+// `prefix` ("vorn: "); returns 0, or 1 when the named font or the output failed or
+// the output is the input file.
 int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
                   const ScreenGrid& final_grid, FrameRecorder* recorder,
                   const std::vector<std::string>& font_places, const std::string& prefix,

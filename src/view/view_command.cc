@@ -36,6 +36,15 @@ const char kUsage[] =
     "                     output is not a terminal; on a terminal, the same in colour)\n"
     "  --cells            per row, a line of glyphs and a line of attributes (hex)\n"
     "  --info             the SAUCE record, the host's events and the codes filled in\n"
+    "  --html OUT         an HTML page of the screen in the VGA font, written to the\n"
+    "                     file OUT (- for standard output)\n"
+    "Page (with --html):\n"
+    "  --pause frames     a frame at each pause, wait, more prompt and clear screen,\n"
+    "                     and the final screen (default: none, the final screen only)\n"
+    "  --max-frames N     at most N frames, 1 to 10000 (default 100)\n"
+    "  --no-blink         blinking cells stay lit\n"
+    "  --font FILE        the TrueType font to embed (default: Px_IBM_VGA8.ttf beside\n"
+    "                     vorn, else from Debian's fonts-pc)\n"
     "Screen:\n"
     "  --cols N           columns, 1 to 255 (default: the SAUCE width, else 80)\n"
     "  --rows N           rows, 1 to 255, or 0 for a canvas that grows (default 25)\n"
@@ -379,15 +388,24 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
         return false;
       }
       request->settings.push_back(text);
+    } else if (bool takes_value = false; IsHtmlOption(word, &takes_value)) {
+      std::string text;
+      if (takes_value ? !take_value(&text) : !no_value()) return false;
+      if (!ReadHtmlOption(word, text, &request->html, usage)) return false;
+      if (word == "--html") {
+        ++outputs;
+        request->output = ViewRequest::Output::kHtml;
+      }
     } else {
       *usage = "unknown option '" + word + "'";
       return false;
     }
   }
   if (outputs > 1) {
-    *usage = "give only one of --text, --cells and --info";
+    *usage = "give only one of --text, --cells, --info and --html";
     return false;
   }
+  if (!CheckHtmlRequest(request->html, usage)) return false;
   if (!have_input) {
     *usage = "no input file (use - for standard input)";
     return false;
@@ -592,7 +610,13 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       sized.screen.columns = 80;
     }
     ScreenModel screen(sized.screen);
-    HostLayer host(screen, caller, request.output == ViewRequest::Output::kInfo);
+    const bool html = request.output == ViewRequest::Output::kHtml;
+    HostLayer host(screen, caller, request.output == ViewRequest::Output::kInfo || html);
+    std::unique_ptr<FrameRecorder> frames;
+    if (html && request.html.frames) {
+      frames = std::make_unique<FrameRecorder>(screen.grid(), request.html.max_frames);
+      host.set_listener(frames.get());
+    }
     LineFeeder feeder(host, shown);
     std::unique_ptr<ByteSource> again;
     const int reopen_error = open(&again);
@@ -640,6 +664,22 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       case ViewRequest::Output::kInfo:
         AppendInfo(request, caller, result, screen, out);
         break;
+      case ViewRequest::Output::kHtml: {
+        PageFacts facts;
+        if (result.sauce.present && result.sauce.problem.empty()) {
+          facts.title = Cp437Text(result.sauce.title);
+          facts.author = Cp437Text(result.sauce.author);
+        }
+        facts.input = request.input;
+        AppendInfo(request, caller, result, screen, &facts.info);
+        facts.generator = std::string(kProgram) + " " + VORN_VERSION_TEXT;
+        facts.ice = request.screen.ice;
+        const int written =
+            WriteHtmlView(request.html, facts, screen.grid(), frames.get(),
+                          DefaultFontPlaces(), std::string(kProgram) + ": ", out, err);
+        if (written != 0) status = kViewInputProblem;
+        break;
+      }
     }
   }
   return status;

@@ -11,6 +11,7 @@
 #include "text/line_file.h"
 #include "view/caller_profile.h"
 #include "view/host_layer.h"
+#include "view/html_view.h"
 #include "view/sauce.h"
 #include "view/screen_model.h"
 
@@ -28,7 +29,7 @@ constexpr std::size_t kMaxViewLineBytes = 1u << 20;
 
 // What `vorn view` was asked for.
 struct ViewRequest {
-  enum class Output { kDefault, kText, kCells, kInfo };
+  enum class Output { kDefault, kText, kCells, kInfo, kHtml };
   Output output = Output::kDefault;
   std::string input;  // "-" for standard input
   bool source = false;
@@ -36,6 +37,7 @@ struct ViewRequest {
   ScreenOptions screen;
   std::string caller = "typical";
   std::vector<std::string> settings;  // KEYWORD=value, in order
+  HtmlRequest html;
 };
 
 // The screen of one display file, with what the host met on the way.

@@ -3,7 +3,10 @@
   check.py BIN_DIR [CORPUS_DIR]
 
 The hand-made pages (every glyph, every attribute with and without blink and with iCE
-colours, numbered frames) always run. Exits 0 when every check passed, 1 otherwise.
+colours, numbered frames) and the pages of `vorn view` for the bundled examples and a
+file of stops always run; the pages of corpus files run when the corpus is there.
+Exits 0 when every check passed, 1 when one failed, 77 when all passed but the corpus
+was missing.
 """
 
 import os
@@ -78,15 +81,144 @@ def check_hand_made(checker, bin_dir, scratch, font):
                           failures)
 
 
+# A few corpus files of different kinds: iCE colours, blink, control glyphs, cursor
+# moves, a tall canvas.
+CORPUS_FILES = [
+    ("MMENU.ANS", []),
+    ("bs-ansilove.ans", ["--ice"]),
+    ("cl!-al05.ans", []),
+    ("test.ans", []),
+    ("ga-main.ans", []),
+    ("us-path.ans", ["--rows", "0"]),
+]
+
+
+def run_vorn(bin_dir, *words, cwd=None):
+    result = subprocess.run([os.path.join(bin_dir, "vorn"), "view", *words], cwd=cwd,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return result.returncode, result.stdout, result.stderr.decode(errors="replace")
+
+
+def sauce_title(path):
+    """The title of the file's SAUCE record, read here from the record's bytes."""
+    with open(path, "rb") as source:
+        data = source.read()
+    if len(data) < 128 or data[-128:-121] != b"SAUCE00":
+        return ""
+    return data[-121:-86].decode("cp437").rstrip(" \0")
+
+
+def check_vorn_page(checker, bin_dir, scratch, label, path, options, title=None, cwd=None):
+    """The page of a display file against the screen model's cells for it."""
+    failures = checker.failures
+    status, cells, err = run_vorn(bin_dir, "--cells", *options, path, cwd=cwd)
+    if status != 0:
+        failures.add("%s: vorn view --cells ended with %d: %s" % (label, status, err))
+        return
+    grid = pages.parse_cells(cells.decode("utf-8"))
+    page = os.path.join(scratch, label.replace("/", "_") + ".html")
+    status, out, err = run_vorn(bin_dir, "--html", page, *options, path, cwd=cwd)
+    if status != 0 or err:
+        failures.add("%s: vorn view --html ended with %d: %s" % (label, status, err))
+        return
+    _, info, _ = run_vorn(bin_dir, "--info", *options, path, cwd=cwd)
+    dom, good = checker.load(label, page, [grid])
+    want_title = title or sauce_title(os.path.join(cwd or "", path)) or os.path.basename(path)
+    if dom.title != want_title:
+        failures.add("%s: page title %r, expected %r" % (label, dom.title, want_title))
+    if ("vorn:info", info.decode("utf-8")) not in dom.metadata:
+        failures.add("%s: the page's metadata lacks the --info text" % label)
+    if not good:
+        return
+    ice = "--ice" in options
+    blinks = not ice and any(attribute & 0x80 for row in grid.rows for _, attribute in row)
+    for at_ms, lit in (((100, True), (330, False)) if blinks else ((None, True),)):
+        image = checker.shoot(page, dom, at_ms)
+        pages.check_cells(label if at_ms is None else "%s at %d ms" % (label, at_ms), image,
+                          dom, [grid], checker.masks, failures, ice=ice, lit=lit)
+    print("checked %s: %dx%d cells%s" % (label, grid.columns, len(grid.rows),
+                                         ", blink lit and unlit" if blinks else ""))
+
+
+def check_frames(checker, bin_dir, scratch):
+    """A frame per stop: each equals the model's screen of the file cut just before
+    the stop's byte, and a cap leaves the rest out with a note."""
+    failures = checker.failures
+    lines = [b"\x1b[1;33mone", b"two\x01", b"\x1b[44mthree\x17", b"four\x0c",
+             b"five\x1b[5;31m blink", b"six"]
+    data = b"\r\n".join(lines) + b"\r\n"
+    path = os.path.join(scratch, "stops.ans")
+    with open(path, "wb") as out:
+        out.write(data)
+    stops = [(data.index(b"\x01"), "[PAUSE] at line 2"),
+             (data.index(b"\x17"), "[WAIT] at line 3"),
+             (data.index(b"\x0c"), "before the clear screen at line 4"),
+             (len(data), "the screen at the end of the file")]
+    grids = []
+    for number, (end, caption) in enumerate(stops):
+        prefix = os.path.join(scratch, "stops-%d.ans" % number)
+        with open(prefix, "wb") as out:
+            out.write(data[:end])
+        _, cells, _ = run_vorn(bin_dir, "--cells", prefix)
+        grid = pages.parse_cells(cells.decode("utf-8"))
+        grid.caption = caption
+        grids.append(grid)
+    for cap, shown in ((None, grids), ("2", grids[:2])):
+        page = os.path.join(scratch, "stops-%s.html" % cap)
+        words = ["--html", page, "--pause", "frames", "--no-blink"]
+        if cap:
+            words += ["--max-frames", cap]
+        status, _, err = run_vorn(bin_dir, *words, path)
+        label = "frames of stops.ans" + (" capped at " + cap if cap else "")
+        if status != 0 or err:
+            failures.add("%s: vorn view ended with %d: %s" % (label, status, err))
+            continue
+        dom, good = checker.load(label, page, shown)
+        want = ["%d. %s" % (n, grid.caption) for n, grid in enumerate(shown, 1)]
+        if dom.headings != want:
+            failures.add("%s: captions %r, expected %r" % (label, dom.headings, want))
+        left_out = len(grids) - len(shown)
+        if bool(dom.notes) != bool(left_out) or (
+                left_out and "%d more frames" % left_out not in dom.notes[0]):
+            failures.add("%s: note %r for %d frames left out" % (label, dom.notes, left_out))
+        if good:
+            pages.check_cells(label, checker.shoot(page, dom), dom, shown, checker.masks,
+                              failures)
+
+
+def check_vorn(checker, bin_dir, scratch, top, corpus):
+    """The pages of `vorn view`: the bundled examples always, then corpus files. False
+    when the corpus is not there."""
+    examples = os.path.join(top, "examples")
+    check_vorn_page(checker, bin_dir, scratch, "examples/menu.src", "menu.src", [],
+                    cwd=examples)
+    check_vorn_page(checker, bin_dir, scratch, "examples/welcome.ans --caller wide",
+                    "welcome.ans", ["--caller", "wide"], cwd=examples)
+    check_frames(checker, bin_dir, scratch)
+    if not os.path.isdir(corpus):
+        return False
+    for name, options in CORPUS_FILES:
+        check_vorn_page(checker, bin_dir, scratch, " ".join([name] + options),
+                        os.path.join(corpus, name), options)
+    return True
+
+
 def main():
     bin_dir = os.path.abspath(sys.argv[1])
+    corpus = sys.argv[2] if len(sys.argv) > 2 else ""
+    top = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
     failures = pages.Failures()
     with tempfile.TemporaryDirectory(prefix="vorn-html-") as scratch:
         checker = pages.PageChecker(scratch, failures)
         check_hand_made(checker, bin_dir, scratch, pages.VGA_FONT)
+        with_corpus = checker.masks is not None and check_vorn(checker, bin_dir, scratch,
+                                                               top, corpus)
     if failures:
         print("%d checks failed" % len(failures))
         return 1
+    if not with_corpus and checker.masks is not None:
+        print("All page checks passed; the corpus pages were skipped: no corpus at " + corpus)
+        return 77
     print("All page checks passed.")
     return 0
 

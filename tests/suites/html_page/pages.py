@@ -46,6 +46,26 @@ def glyph_char(glyph):
     return bytes([glyph]).decode("cp437")
 
 
+_GLYPH_OF_CHAR = {glyph_char(glyph): glyph for glyph in range(255, 0, -1)}
+
+
+def parse_cells(text):
+    """A grid from the text of `vorn view --cells`: per row, a line of glyphs (UTF-8)
+    and a line of attributes (two hex digits a cell)."""
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    rows = []
+    for at in range(0, len(lines) - 1, 2):
+        glyphs = [_GLYPH_OF_CHAR[char] for char in lines[at]]
+        attributes = bytes.fromhex(lines[at + 1])
+        if len(glyphs) != len(attributes):
+            raise ValueError("row %d: %d glyphs, %d attributes" %
+                             (at // 2, len(glyphs), len(attributes)))
+        rows.append(list(zip(glyphs, attributes)))
+    return Grid(rows)
+
+
 class Grid:
     """Rows of (glyph, attribute) cells."""
 

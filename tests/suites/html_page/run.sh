@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows the HTML pages in a real browser (headless Chromium) and checks every cell of
 # their screenshots: glyph, colours, blink, iCE colours, frames, and the text of every
-# row in the browser's DOM.
+# row in the browser's DOM; the pages of vorn view against its screen model's cells.
 #
 #   run.sh BIN_DIR
 #
@@ -15,4 +15,6 @@ bin_dir=$(cd "$1" && pwd)
 . "$top/tools/lib.sh"
 
 need_packages chromium python3-pil fonts-pc || exit 1
+# The README's picture of the example's page must be the page as it is drawn now.
+bash "$top/tools/readme_screenshot.sh" --check "$bin_dir" || exit 1
 exec /usr/bin/python3 "$here/check.py" "$bin_dir" "$top/../shared/corpus/ansi"
