@@ -29,6 +29,19 @@ class BracketMap {
   std::size_t NextOpen(std::size_t from) const { return Next(opens_, from); }
   // The last open bracket at or after `from` and before `to`, or kNoPos.
   std::size_t LastOpen(std::size_t from, std::size_t to) const;
+  // Whether an open bracket stands at or after `from` and before `to`.
+  bool AnyOpen(std::size_t from, std::size_t to) const {
+    if (to <= from) return false;
+    const std::size_t first = from / 64, last = (to - 1) / 64;
+    const std::uint64_t head = ~std::uint64_t{0} << (from % 64);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (to - 1) % 64);
+    if (first == last) return (opens_[first] & head & tail) != 0;
+    if (opens_[first] & head) return true;
+    for (std::size_t word = first + 1; word < last; ++word) {
+      if (opens_[word] != 0) return true;
+    }
+    return (opens_[last] & tail) != 0;
+  }
 
  private:
   std::size_t Next(const std::vector<std::uint64_t>& bits, std::size_t from) const;
@@ -85,15 +98,6 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
       accepted = state.translate(state, token, state.TokenCode);
       code = state.TokenCode;
     }
-    if (state.diagnostics != nullptr) {
-      if (map.NextOpen(pos) < pos + OpenPos) {
-        ReviewUnpairedBrackets(state, line, pos, pos + OpenPos);
-      }
-      if (state.review_token) {
-        ReviewToken(state, token, in_include,
-                    pos + OpenPos > 0 && line[pos + OpenPos - 1] == static_cast<char>(kEsc));
-      }
-    }
     // The line's bytes can be read up to its end, and a table code text 8 bytes on.
     const std::size_t readable = line.size() - pos;
     if (accepted) {
@@ -107,6 +111,12 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
       }
     } else {
       out.AppendPadded(rest, ClosePos + 1, readable);
+    }
+    // Most pieces give the warnings nothing to look at: a plain keyword, no unpaired
+    // bracket in front of it.
+    if (state.diagnostics != nullptr &&
+        (state.review_token || (OpenPos != 0 && map.AnyOpen(pos, pos + OpenPos)))) {
+      ReviewPiece(state, line, pos, OpenPos, ClosePos, in_include);
     }
     pos += ClosePos + 1;
   } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {

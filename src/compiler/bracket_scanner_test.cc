@@ -130,5 +130,21 @@ TEST(FindBracketPair, SetsBothPositions) {
   }
 }
 
+// AnyOpen against a plain scan, on a line whose brackets sit at the edges of the map's
+// 64-bit words.
+TEST(BracketMap, AnyOpenAgreesWithAScan) {
+  std::string line(300, 'x');
+  for (const std::size_t at : {0, 1, 63, 64, 65, 127, 128, 200, 299}) line[at] = '[';
+  line[100] = ']';
+  BracketMap map;
+  map.Build(line);
+  for (std::size_t from = 0; from <= line.size(); ++from) {
+    for (std::size_t to = from; to <= line.size(); ++to) {
+      const bool scan = line.substr(from, to - from).find('[') != std::string::npos;
+      ASSERT_EQ(scan, map.AnyOpen(from, to)) << from << " " << to;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "diag/diagnostics.h"
 #include "shell/console_out.h"
@@ -76,6 +78,8 @@ struct CompilerState {
   // Set by the translator for a token it did not take as a plain keyword, which the
   // warnings then look at more closely.
   bool review_token = false;
+  // Near keywords of the words looked up so far: a source repeats its words.
+  std::unordered_map<std::string, std::vector<std::string>> near_keywords;
   // What the scanner hands each token to; a test can put a translator of its own here.
   bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };

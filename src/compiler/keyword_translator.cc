@@ -46,6 +46,16 @@ bool Accept(CompilerState& state, KeywordId id, std::string_view split_token,
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// How many numbers of its argument list a keyword reads: UP, DOWN, RIGHT and LEFT
+// one, GOTOXY two.
+constexpr KeywordId kUpKeyword = 71;
+constexpr KeywordId kLeftKeyword = 74;
+constexpr KeywordId kGotoXyKeyword = 79;
+int NumbersRead(KeywordId id) {
+  if (id >= kUpKeyword && id <= kLeftKeyword) return 1;
+  return id == kGotoXyKeyword ? 2 : 0;
+}
+
 void TakeDigit(char c, std::string* argument) {
   if (IsDigit(c) && argument->size() < kArgumentCapacity) argument->push_back(c);
 }
@@ -142,12 +152,23 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     if (slot == nullptr) return state.IncludePending;
     return Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
   }
-  state.review_token = true;
   std::string copy(token);
   std::string first_argument, second_argument;
   const std::string name = SplitKeyword(copy, &first_argument, &second_argument);
   KeywordId id = 0;
-  if (!LookupKeyword(name, &id)) return state.IncludePending;
+  if (!LookupKeyword(name, &id)) {
+    state.review_token = true;
+    return state.IncludePending;
+  }
+  // Only a list the keyword reads whole, NAME(n) or GOTOXY(a,b), is read as written:
+  // then nothing but the name, the digits kept and the list's marks is in the token.
+  const bool second = !second_argument.empty();
+  const std::size_t plain_size =
+      copy.size() + 2 + first_argument.size() + (second ? 1 + second_argument.size() : 0);
+  if (token.size() != plain_size || token.back() != CloseParen ||
+      NumbersRead(id) < (second ? 2 : 1)) {
+    state.review_token = true;
+  }
   std::string_view code_text = PlainKeywordCode(id);
   if (YieldsCode(state, id) && !(first_argument.empty() && second_argument.empty())) {
     built = KeywordCode(id, first_argument, second_argument);

@@ -1,5 +1,6 @@
 #include "compiler/source_review.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "compiler/bracket_scanner.h"
@@ -39,6 +40,34 @@ std::string_view Trimmed(std::string_view text) {
 std::string Bracketed(std::string_view text) { return "[" + std::string(text) + "]"; }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+int NumbersOf(KeywordId id);
+
+// The keyword of a name of at most 8 characters, in any letter case.
+bool FindName(std::string_view name, KeywordId* id) {
+  if (name.size() > kKeywordNameCapacity) return false;
+  char upper[kKeywordNameCapacity];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const PackedKeyword* slot =
+      FindPackedKeyword(PackKeywordName(std::string_view(upper, name.size())), name.size());
+  if (slot == nullptr) return false;
+  *id = slot->id;
+  return true;
+}
+
+// A warning whose text is made only when it is shown: past the limit it is counted.
+template <class MakeText>
+void Note(CompilerState& state, WarningKind kind, MakeText make_text) {
+  if (state.diagnostics->Shows()) {
+    Warn(state, kind, make_text());
+  } else {
+    state.diagnostics->Count();
+  }
+}
+
 
 // How many numbers a keyword reads from its argument list.
 int NumbersOf(KeywordId id) {
@@ -118,29 +147,40 @@ std::string CharacterList(std::string_view characters) {
 
 // Why the reading of a found keyword differs from what was written; empty when it
 // does not.
-std::vector<std::string> IgnoredParts(KeywordId id, std::string_view split_token,
-                                      const ListReading& list) {
-  std::vector<std::string> reasons;
-  const std::string name = KeywordById(id).name;
+bool IgnoredParts(KeywordId id, std::string_view split_token, const ListReading& list,
+                  std::vector<std::string>* reasons) {
+  bool any = false;
+  // The texts are made only when asked for: past the warning limit they are not.
+  const auto add = [&any, reasons](auto make_text) {
+    any = true;
+    if (reasons != nullptr) reasons->push_back(make_text());
+  };
+  const std::string_view name = KeywordById(id).name;
   const int numbers = NumbersOf(id);
   if (list.present && numbers == 0) {
-    reasons.push_back(name + " takes no numbers");
+    add([name] { return std::string(name) + " takes no numbers"; });
   } else if (list.present) {
     if (numbers == 1 && list.second_given) {
-      reasons.push_back(name + " takes one number; the second is ignored");
+      add([name] { return std::string(name) + " takes one number; the second is ignored"; });
     }
     if (numbers == 2 && list.third_given) {
-      reasons.push_back(name + " takes two numbers; a third is joined to the second");
+      add([name] {
+        return std::string(name) + " takes two numbers; a third is joined to the second";
+      });
     }
-    if (list.cut) reasons.push_back("a number has at most 3 digits");
+    if (list.cut) add([] { return std::string("a number has at most 3 digits"); });
     if (!list.signs.empty()) {
-      const bool one = list.signs.size() == 1;
-      reasons.push_back((one ? "the sign " : "the signs ") + CharacterList(list.signs) +
-                        (one ? " is ignored" : " are ignored"));
+      add([&list] {
+        const bool one = list.signs.size() == 1;
+        return (one ? "the sign " : "the signs ") + CharacterList(list.signs) +
+               (one ? " is ignored" : " are ignored");
+      });
     }
     if (!list.others.empty()) {
-      reasons.push_back(CharacterList(list.others) +
-                        (list.others.size() == 1 ? " is ignored" : " are ignored"));
+      add([&list] {
+        return CharacterList(list.others) +
+               (list.others.size() == 1 ? " is ignored" : " are ignored");
+      });
     }
   }
   // A token longer than a name is read by its first word.
@@ -148,11 +188,12 @@ std::vector<std::string> IgnoredParts(KeywordId id, std::string_view split_token
     const std::size_t space = split_token.find(' ');
     if (space != std::string_view::npos &&
         !Trimmed(split_token.substr(space)).empty()) {
-      reasons.push_back("the words after " + Quoted(split_token.substr(0, space)) +
-                        " are ignored");
+      add([split_token, space] {
+        return "the words after " + Quoted(split_token.substr(0, space)) + " are ignored";
+      });
     }
   }
-  return reasons;
+  return any;
 }
 
 // What an INCLUDE directive loses on its way to a file name.
@@ -176,11 +217,39 @@ void ReviewInclude(CompilerState& state, std::string_view token, std::string_vie
 // capitals or one with an argument list counts: "[Quit]" and "[x]" are ordinary text.
 struct Hint {
   WarningKind kind = WarningKind::kNearKeyword;
-  std::vector<std::string> meant;
-  std::string why;
+  const char* why = "";
+  // The keyword meant, as written, or several from the memo of near keywords; then
+  // the rest of the token as it should read.
+  std::string_view name;
+  const std::vector<std::string>* names = nullptr;
+  std::string_view after, list;
+  bool close_list = false;  // the list lacks its ")"
 };
 
-bool HintFor(std::string_view token, Hint* hint) {
+// "[USERNAME]", "[GOTOXY(5,10)]": the forms a hint suggests.
+std::vector<std::string> Meant(const Hint& hint) {
+  const std::string tail =
+      std::string(hint.after) + std::string(hint.list) + (hint.close_list ? ")" : "");
+  std::vector<std::string> meant;
+  if (hint.names != nullptr) {
+    for (const std::string& name : *hint.names) meant.push_back(Bracketed(name + tail));
+  } else if (!hint.name.empty()) {
+    meant.push_back(Bracketed(Upper(hint.name) + tail));
+  }
+  return meant;
+}
+
+// NearKeywordNames, remembered for the conversion.
+const std::vector<std::string>& NearNames(CompilerState& state, std::string_view word) {
+  constexpr std::size_t kRemembered = 4096;
+  auto& memo = state.near_keywords;
+  const auto found = memo.find(std::string(word));
+  if (found != memo.end()) return found->second;
+  if (memo.size() >= kRemembered) memo.clear();
+  return memo.emplace(std::string(word), NearKeywordNames(word)).first->second;
+}
+
+bool HintFor(CompilerState& state, std::string_view token, Hint* hint) {
   const std::size_t open = token.find(OpenParen);
   const bool has_list = open != std::string_view::npos;
   const bool closed = token.find(CloseParen) != std::string_view::npos;
@@ -195,20 +264,20 @@ bool HintFor(std::string_view token, Hint* hint) {
   const std::string_view first_word = base.substr(0, space);
   if (IsKeywordName(base)) {
     if (!counts(base)) return false;
-    const std::string name = Upper(base);
+    hint->name = base;
     if (has_list && !closed) {
       hint->kind = WarningKind::kMalformedKeyword;
       hint->why = "its argument list has no ')'";
-      hint->meant.push_back(Bracketed(name + std::string(list_text) + ")"));
+      hint->list = list_text;
+      hint->close_list = true;
     } else if (has_list) {
       const std::size_t close = token.find(CloseParen, open);
       if (close == std::string_view::npos) return false;
       hint->kind = WarningKind::kMalformedKeyword;
       hint->why = "text after the argument list becomes part of the name";
-      hint->meant.push_back(Bracketed(name + std::string(token.substr(open, close - open + 1))));
+      hint->list = token.substr(open, close - open + 1);
     } else {
       hint->why = "a keyword has no spaces around it";
-      hint->meant.push_back(Bracketed(name));
     }
     return true;
   }
@@ -218,7 +287,7 @@ bool HintFor(std::string_view token, Hint* hint) {
     hint->why = rest.size() <= kKeywordNameCapacity
                     ? "in a bracket of up to 8 characters, a keyword stands alone"
                     : "a keyword has no space in front of it";
-    hint->meant.push_back(Bracketed(Upper(first_word)));
+    hint->name = first_word;
     return true;
   }
   // The word the translator took for the name: the first of a longer token.
@@ -226,11 +295,12 @@ bool HintFor(std::string_view token, Hint* hint) {
                              rest.size() > kKeywordNameCapacity;
   const std::string_view word = by_first_word ? first_word : base;
   if (!counts(word)) return false;
-  const std::vector<std::string> names = NearKeywordNames(word);
+  const std::vector<std::string>& names = NearNames(state, word);
   if (names.empty()) return false;
-  const std::string after =
-      std::string(base.substr(word.size())) + std::string(list_text) + (has_list && !closed ? ")" : "");
-  for (const std::string& name : names) hint->meant.push_back(Bracketed(name + after));
+  hint->names = &names;
+  hint->after = base.substr(word.size());
+  hint->list = list_text;
+  hint->close_list = has_list && !closed;
   return true;
 }
 
@@ -242,10 +312,23 @@ void Warn(CompilerState& state, WarningKind kind, std::string text) {
 
 void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
                  bool after_esc) {
-  std::string split(token);
-  std::string first, second;
+  // A token without an argument list is its own split form.
+  const bool has_list = token.find(OpenParen) != std::string_view::npos;
+  std::string split_copy;
+  std::string_view split = token;
   KeywordId id = 0;
-  const bool found = LookupKeyword(SplitKeyword(split, &first, &second), &id);
+  bool found = false;
+  if (has_list) {
+    split_copy.assign(token);
+    std::string first, second;
+    found = LookupKeyword(SplitKeyword(split_copy, &first, &second), &id);
+    split = split_copy;
+  } else {
+    const std::string_view name = token.size() <= kKeywordNameCapacity
+                                      ? token
+                                      : token.substr(0, std::min(token.find(' '), token.size()));
+    found = !name.empty() && FindName(name, &id);
+  }
   if (found && id == kIncludeKeyword) {
     if (in_include) {
       Warn(state, WarningKind::kDroppedInInclude,
@@ -258,23 +341,39 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
   }
   if (found) {
     const ListReading list = ReadList(token);
-    const std::vector<std::string> reasons = IgnoredParts(id, split, list);
-    if (!reasons.empty()) {
-      Warn(state, WarningKind::kIgnoredPart,
-           IgnoredPartText(Bracketed(token), Reading(id, list), reasons));
+    if (IgnoredParts(id, split, list, nullptr)) {
+      Note(state, WarningKind::kIgnoredPart, [&] {
+        std::vector<std::string> reasons;
+        IgnoredParts(id, split, list, &reasons);
+        return IgnoredPartText(Bracketed(token), Reading(id, list), reasons);
+      });
     }
     return;
   }
   Hint hint;
-  const bool hinted = HintFor(token, &hint);
+  const bool hinted = HintFor(state, token, &hint);
   if (in_include) {
-    Warn(state, WarningKind::kDroppedInInclude,
-         DroppedInIncludeText(Bracketed(token),
-                              "in an include file, a bracketed word that is not a keyword "
-                              "is removed",
-                              hint.meant));
+    Note(state, WarningKind::kDroppedInInclude, [&] {
+      return DroppedInIncludeText(
+          Bracketed(token),
+          "in an include file, a bracketed word that is not a keyword is removed",
+          Meant(hint));
+    });
   } else if (hinted && !after_esc) {
-    Warn(state, hint.kind, NearKeywordText(Bracketed(token), hint.meant, hint.why));
+    Note(state, hint.kind,
+         [&] { return NearKeywordText(Bracketed(token), Meant(hint), hint.why); });
+  }
+}
+
+void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
+                 std::size_t OpenPos, std::size_t ClosePos, bool in_include) {
+  const std::size_t open = pos + OpenPos;
+  if (line.substr(pos, OpenPos).find(OpenBracket) != std::string_view::npos) {
+    ReviewUnpairedBrackets(state, line, pos, open);
+  }
+  if (state.review_token) {
+    ReviewToken(state, line.substr(open + 1, ClosePos - OpenPos - 1), in_include,
+                open > 0 && line[open - 1] == static_cast<char>(kEsc));
   }
 }
 
@@ -295,9 +394,10 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
         list_text.assign(line.substr(j, k - j));
         if (list_text.back() != CloseParen) list_text += CloseParen;
       }
-      Warn(state, WarningKind::kMalformedKeyword,
-           UnpairedBracketText(line.substr(i, k - i), CloseBracket,
-                               {Bracketed(Upper(word) + list_text)}));
+      Note(state, WarningKind::kMalformedKeyword, [&] {
+        return UnpairedBracketText(line.substr(i, k - i), CloseBracket,
+                                   {Bracketed(Upper(word) + list_text)});
+      });
     } else if (line[i] == CloseBracket) {
       std::size_t k = i;
       std::string list_text;
@@ -316,9 +416,10 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
           !(!list_text.empty() || WrittenInCapitals(word))) {
         continue;
       }
-      Warn(state, WarningKind::kMalformedKeyword,
-           UnpairedBracketText(line.substr(j, i + 1 - j), OpenBracket,
-                               {Bracketed(Upper(word) + list_text)}));
+      Note(state, WarningKind::kMalformedKeyword, [&] {
+        return UnpairedBracketText(line.substr(j, i + 1 - j), OpenBracket,
+                                   {Bracketed(Upper(word) + list_text)});
+      });
     }
   }
 }

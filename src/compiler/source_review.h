@@ -23,6 +23,12 @@ void Warn(CompilerState& state, WarningKind kind, std::string text);
 void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
                  bool after_esc);
 
+// A piece of line[pos...] that held a bracket pair at OpenPos and ClosePos (counted from
+// pos): its token when the translator asked for a closer look (state.review_token),
+// and the brackets without a partner in the text before it.
+void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
+                 std::size_t OpenPos, std::size_t ClosePos, bool in_include);
+
 // Brackets without a partner in the plain text line[begin, end): "[USERNAME" and
 // "USERNAME]" where a keyword was meant.
 void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::size_t begin,

@@ -62,6 +62,10 @@ class Diagnostics {
       : sink_(sink), limit_(limit) {}
 
   void Report(std::string_view file, std::size_t line, WarningKind kind, std::string text);
+  // Whether the next warning is passed on; when not, Count() is all it needs, and its
+  // text need not be made.
+  bool Shows() const { return reported_ < limit_; }
+  void Count() { ++reported_; }
   std::size_t reported() const { return reported_; }
   std::size_t not_shown() const { return reported_ > limit_ ? reported_ - limit_ : 0; }
   // "PROGRAM: N more warnings not shown", or empty when every warning was shown.

@@ -24,8 +24,14 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
   const std::size_t longer = std::max(a.size(), b.size());
   const std::size_t shorter = std::min(a.size(), b.size());
   if (longer - shorter > limit) return limit + 1;
-  // One row of the usual table at a time.
-  std::vector<std::size_t> row(b.size() + 1);
+  // One row of the usual table at a time; keyword names fit the small one.
+  std::size_t small[kKeywordNameCapacity + 8];
+  std::vector<std::size_t> large;
+  std::size_t* row = small;
+  if (b.size() + 1 > sizeof small / sizeof small[0]) {
+    large.resize(b.size() + 1);
+    row = large.data();
+  }
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
@@ -52,8 +58,14 @@ bool WrittenInCapitals(std::string_view word) {
 }
 
 bool IsKeywordName(std::string_view word) {
-  KeywordId id = 0;
-  return word.size() <= kKeywordNameCapacity && LookupKeyword(Upper(word), &id);
+  if (word.empty() || word.size() > kKeywordNameCapacity) return false;
+  char upper[kKeywordNameCapacity];
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return FindPackedKeyword(PackKeywordName(std::string_view(upper, word.size())),
+                           word.size()) != nullptr;
 }
 
 std::vector<std::string> NearKeywordNames(std::string_view word) {
