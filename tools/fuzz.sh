@@ -22,7 +22,7 @@ build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORN_FUZZ=ON -DBUILD_TESTING=OFF -DVORN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(jobs)" --target fuzz_decompile fuzz_compile fuzz_text_reader \
-  vorndec >/dev/null
+  fuzz_view vorndec >/dev/null
 
 corpus_dir="$top/../shared/corpus/ansi"
 mkdir -p "$build/findings"
@@ -42,11 +42,22 @@ if [ -d "$corpus_dir" ] && [ ! -d "$compile_seeds" ]; then
 fi
 
 # A small quarantine: every run allocates and frees large line buffers.
+# The viewer's seeds from the corpus: each file on an 80x25 screen (its first four
+# bytes choose the screen, the caller and the piece size).
+view_seeds="$build/seeds/fuzz_view"
+if [ -d "$corpus_dir" ] && [ ! -d "$view_seeds" ]; then
+  mkdir -p "$view_seeds.tmp"
+  for file in "$corpus_dir"/*; do
+    { printf '\117\031\000\020'; cat "$file"; } > "$view_seeds.tmp/$(basename "$file")"
+  done
+  mv "$view_seeds.tmp" "$view_seeds"
+fi
+
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 status=0
-for target in fuzz_text_reader fuzz_decompile fuzz_compile; do
+for target in fuzz_text_reader fuzz_decompile fuzz_compile fuzz_view; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   seeds=("fuzz/seeds/$target")
@@ -55,6 +66,8 @@ for target in fuzz_text_reader fuzz_decompile fuzz_compile; do
                   dict=(-dict=fuzz/compile.dict) ;;
     fuzz_decompile) [ -d "$corpus_dir" ] && seeds+=("$corpus_dir")
                     dict=(-dict=fuzz/decompile.dict) ;;
+    fuzz_view) [ -d "$view_seeds" ] && seeds+=("$view_seeds")
+               dict=(-dict=fuzz/decompile.dict) ;;
     *) [ -d "$corpus_dir" ] && seeds+=("$corpus_dir")
        dict=() ;;
   esac

@@ -179,8 +179,8 @@ bool CompileSource(const std::string& name, const std::string& source,
   TextWriter writer(std::make_unique<StringSink>(compiled));
   state.OutputFile = &writer;
   TextReader reader(std::make_unique<MemorySource>(source));
-  CompileFile(state, reader);
-  // Writes into memory do not fail.
+  // The source and the output are in memory: only an include can fail to read.
+  const IoFailure failure = CompileFile(state, reader);
   writer.Close();
   *include_missing = false;
   for (const Warning& warning : warnings.warnings()) {
@@ -197,6 +197,10 @@ bool CompileSource(const std::string& name, const std::string& source,
   const std::string more = diagnostics.NotShownLine(kProgram);
   if (!more.empty()) *err += more + "\n";
   if (includes.empty_name()) return false;
+  if (failure.failed()) {
+    *err += Message(name, "an include could not be read: " + SystemErrorText(failure.error));
+    return false;
+  }
   const std::size_t ctrl_z = source.find(kCtrlZ);
   if (ctrl_z != std::string::npos) compiled->append(source, ctrl_z, std::string::npos);
   if (compiled->size() > kMaxViewInputBytes) {
@@ -205,71 +209,6 @@ bool CompileSource(const std::string& name, const std::string& source,
   }
   return true;
 }
-
-// Feeds the shown bytes to the parser line by line: a line ends at CR (an LF right
-// after it belongs to the line end), and the host sends CR LF after each line.
-class LineFeeder {
- public:
-  LineFeeder(HostLayer& host, std::uint64_t shown) : host_(host), shown_(shown) {}
-
-  // False when a line grows past the limit.
-  bool Feed(const char* data, std::size_t size) {
-    std::size_t pos = 0;
-    if (consumed_ + size > shown_) size = static_cast<std::size_t>(shown_ - consumed_);
-    consumed_ += size;
-    if (pending_lf_ && pos < size) {
-      pending_lf_ = false;
-      if (data[pos] == kLf) ++pos;
-    }
-    while (pos < size) {
-      const void* const found = std::memchr(data + pos, kCr, size - pos);
-      if (found == nullptr) {
-        if (spill_.size() + (size - pos) > kMaxViewLineBytes) return false;
-        spill_.append(data + pos, size - pos);
-        return true;
-      }
-      const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-      if (spill_.empty()) {
-        Line(std::string_view(data + pos, cr - pos), true);
-      } else {
-        if (spill_.size() + (cr - pos) > kMaxViewLineBytes) return false;
-        spill_.append(data + pos, cr - pos);
-        Line(spill_, true);
-        spill_.clear();
-      }
-      pos = cr + 1;
-      if (pos < size) {
-        if (data[pos] == kLf) ++pos;
-      } else {
-        pending_lf_ = true;
-      }
-    }
-    return true;
-  }
-
-  // The last line, when no line end follows it, is sent without one.
-  void Finish() {
-    if (!spill_.empty()) Line(spill_, false);
-    spill_.clear();
-  }
-
-  std::uint64_t lines() const { return line_; }
-  std::uint64_t line_being_read() const { return line_ + 1; }
-
- private:
-  void Line(std::string_view line, bool ended) {
-    host_.StartLine(++line_);
-    ParseLine(line, host_);
-    if (ended) host_.EndLine();
-  }
-
-  HostLayer& host_;
-  std::uint64_t shown_;
-  std::uint64_t consumed_ = 0;
-  std::uint64_t line_ = 0;
-  bool pending_lf_ = false;
-  std::string spill_;
-};
 
 bool ParseNumber(const std::string& text, int low, int high, int* value) {
   if (text.empty() || text.size() > 3) return false;
@@ -686,6 +625,51 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
 }
 
 }  // namespace
+
+bool LineFeeder::Feed(const char* data, std::size_t size) {
+  std::size_t pos = 0;
+  if (consumed_ + size > shown_) size = static_cast<std::size_t>(shown_ - consumed_);
+  consumed_ += size;
+  if (pending_lf_ && pos < size) {
+    pending_lf_ = false;
+    if (data[pos] == kLf) ++pos;
+  }
+  while (pos < size) {
+    const void* const found = std::memchr(data + pos, kCr, size - pos);
+    if (found == nullptr) {
+      if (spill_.size() + (size - pos) > kMaxViewLineBytes) return false;
+      spill_.append(data + pos, size - pos);
+      return true;
+    }
+    const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (spill_.empty()) {
+      Line(std::string_view(data + pos, cr - pos), true);
+    } else {
+      if (spill_.size() + (cr - pos) > kMaxViewLineBytes) return false;
+      spill_.append(data + pos, cr - pos);
+      Line(spill_, true);
+      spill_.clear();
+    }
+    pos = cr + 1;
+    if (pos < size) {
+      if (data[pos] == kLf) ++pos;
+    } else {
+      pending_lf_ = true;
+    }
+  }
+  return true;
+}
+
+void LineFeeder::Finish() {
+  if (!spill_.empty()) Line(spill_, false);
+  spill_.clear();
+}
+
+void LineFeeder::Line(std::string_view line, bool ended) {
+  host_.StartLine(++line_);
+  ParseLine(line, host_);
+  if (ended) host_.EndLine();
+}
 
 std::string ScreenText(const ScreenGrid& grid, bool colours, bool ice) {
   std::string text;

@@ -53,6 +53,33 @@ struct ViewResult {
   std::vector<std::string> warnings;  // input problems that still let the screen show
 };
 
+// Hands the bytes of a compiled file to the host layer line by line, as the host sends
+// them: a line ends at CR (an LF right after it belongs to the line end), the host
+// sends CR LF after each line, and a last line without a line end goes without one.
+// Bytes come in pieces of any size; only the first `shown` bytes of the file count
+// (those before its Ctrl-Z).
+class LineFeeder {
+ public:
+  LineFeeder(HostLayer& host, std::uint64_t shown) : host_(host), shown_(shown) {}
+  // False when a line grows past kMaxViewLineBytes.
+  bool Feed(const char* data, std::size_t size);
+  // Sends the last line, if the file did not end one.
+  void Finish();
+
+  std::uint64_t lines() const { return line_; }
+  std::uint64_t line_being_read() const { return line_ + 1; }
+
+ private:
+  void Line(std::string_view line, bool ended);
+
+  HostLayer& host_;
+  std::uint64_t shown_;
+  std::uint64_t consumed_ = 0;
+  std::uint64_t line_ = 0;
+  bool pending_lf_ = false;
+  std::string spill_;
+};
+
 // The screen as text: UTF-8 lines, trailing blanks and blank rows cut. With `colours`,
 // SGR sequences give each cell's colours (blink as blink, or a bright background).
 std::string ScreenText(const ScreenGrid& grid, bool colours, bool ice);

@@ -1,0 +1,122 @@
+#include "view/view_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+#define ESC "\x1b"
+
+struct Shown {
+  std::string text;
+  std::uint64_t lines;
+};
+
+// Feeds the file in pieces of `piece` bytes (0: whole) and returns the screen's text.
+Shown Show(std::string_view file, std::size_t piece, std::uint64_t shown = UINT64_MAX,
+           ScreenOptions options = ScreenOptions{}) {
+  ScreenModel screen(options);
+  CallerProfile caller;
+  CallerProfile::BuiltIn("labels", &caller);
+  HostLayer host(screen, caller, false);
+  LineFeeder feeder(host, std::min<std::uint64_t>(shown, file.size()));
+  if (piece == 0) piece = file.size() + 1;
+  for (std::size_t pos = 0; pos < file.size(); pos += piece) {
+    EXPECT_TRUE(feeder.Feed(file.data() + pos, std::min(piece, file.size() - pos)));
+  }
+  feeder.Finish();
+  return {ScreenText(screen.grid(), false, false), feeder.lines()};
+}
+
+TEST(LineFeeder, LinesAtEveryPieceSize) {
+  const struct {
+    const char* file;
+    const char* text;
+    std::uint64_t lines;
+  } kCases[] = {
+      {"one\r\ntwo\r\n", "one\ntwo\n", 2},
+      {"one\rtwo", "one\ntwo\n", 2},                // a bare CR ends a line too
+      {"one\r\n\r\n\r\nfour", "one\n\n\nfour\n", 4},
+      {"a\nb\r\n", "a\n b\n", 1},                   // a bare LF is the terminal's
+      {"\r\n\n", "", 2},                            // the LF after CR LF is a line
+      {"x" ESC "[31", "x\n", 1},                    // cut off: the sequence adds nothing
+      {"hi \x06" "A!\r\n", "hi \xC2\xABUSERNAME\xC2\xBB!\n", 1},
+      {"tail without a line end", "tail without a line end\n", 1},
+  };
+  for (const auto& c : kCases) {
+    for (std::size_t piece = 0; piece <= 6; ++piece) {
+      const Shown shown = Show(c.file, piece);
+      EXPECT_EQ(c.text, shown.text) << testing::PrintToString(c.file) << " piece " << piece;
+      EXPECT_EQ(c.lines, shown.lines) << testing::PrintToString(c.file);
+    }
+  }
+}
+
+TEST(LineFeeder, ShowsOnlyTheBytesBeforeCtrlZ) {
+  const std::string file = "seen\r\nhalf\x1anot seen\r\n";
+  for (std::size_t piece = 0; piece <= 4; ++piece) {
+    EXPECT_EQ("seen\nhalf\n", Show(file, piece, file.find('\x1a')).text);
+  }
+}
+
+TEST(LineFeeder, RefusesALineOverTheLimit) {
+  ScreenModel screen{ScreenOptions{}};
+  CallerProfile caller;
+  CallerProfile::BuiltIn("typical", &caller);
+  HostLayer host(screen, caller, false);
+  LineFeeder feeder(host, UINT64_MAX);
+  const std::string piece(kMaxViewLineBytes / 2, 'x');
+  EXPECT_TRUE(feeder.Feed("ok\r", 3));
+  EXPECT_TRUE(feeder.Feed(piece.data(), piece.size()));
+  EXPECT_TRUE(feeder.Feed(piece.data(), piece.size()));
+  EXPECT_FALSE(feeder.Feed("y", 1));
+  EXPECT_EQ(2u, feeder.line_being_read());
+}
+
+TEST(ScreenText, CutsTrailingBlanksAndBlankRows) {
+  ScreenOptions options;
+  options.columns = 6;
+  options.rows = 5;
+  ScreenModel screen(options);
+  screen.OnText("a  ");
+  screen.LineEnd();
+  screen.LineEnd();
+  screen.OnText("\xdb\x01");
+  EXPECT_EQ("a\n\n\xE2\x96\x88\xE2\x98\xBA\n", ScreenText(screen.grid(), false, false));
+}
+
+TEST(ScreenText, ColoursForATerminal) {
+  ScreenOptions options;
+  options.columns = 4;
+  options.rows = 1;
+  ScreenModel screen(options);
+  ScreenEvent blink{};
+  KeywordId id = 0;
+  ASSERT_TRUE(LookupKeyword("BLINK", &id));
+  blink.keywords[0] = id;
+  blink.count = 1;
+  screen.OnText("a");
+  screen.OnScreen(blink);
+  screen.OnText("b");
+  EXPECT_EQ(ESC "[0m" ESC "[37m" ESC "[40ma" ESC "[0;5m" ESC "[37m" ESC "[40mb" ESC "[0m\n",
+            ScreenText(screen.grid(), true, false));
+  EXPECT_EQ(ESC "[0m" ESC "[37m" ESC "[40ma" ESC "[0m" ESC "[37m" ESC "[100mb" ESC "[0m\n",
+            ScreenText(screen.grid(), true, true));
+}
+
+TEST(ScreenCells, GlyphsThenAttributes) {
+  ScreenOptions options;
+  options.columns = 3;
+  options.rows = 2;
+  ScreenModel screen(options);
+  screen.OnText("\xb0");
+  ForeignEvent red{ForeignKind::kCsi, 0, "1;41", "", 'm', ESC "[1;41m"};
+  screen.OnForeign(red);
+  screen.OnText("x");
+  EXPECT_EQ("\xE2\x96\x91x \n074F07\n   \n070707\n", ScreenCells(screen.grid()));
+}
+
+}  // namespace
+}  // namespace vorn
