@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the native Windows programs with MinGW-w64, runs the unit and
-# end-to-end tests under wine, and checks that the Windows programs write the same
-# bytes as the Linux ones on the example, end-to-end and corpus inputs.
+# end-to-end tests under wine, packs the Windows archive with cpack and unpacks it, and
+# runs the programs from it: their console on a terminal, Ctrl-C at each question
+# against the Linux programs, and the same bytes as the Linux ones on the example,
+# end-to-end and corpus inputs.
 #
 #   tools/windows.sh        (everything goes to build-win/, the wine prefix included)
 set -euo pipefail
@@ -10,7 +12,8 @@ cd "$top"
 . tools/lib.sh
 
 need_build_packages
-need_packages googletest g++-mingw-w64-x86-64-posix wine64 wine bsdutils
+# fonts-pc: the VGA font the archive ships; unzip: to unpack it as a user does.
+need_packages googletest g++-mingw-w64-x86-64-posix wine64 wine bsdutils fonts-pc unzip
 
 emulator=$(command -v wine64 || command -v wine) || {
   echo "neither wine64 nor wine is on the PATH" >&2
@@ -40,6 +43,55 @@ cmake --build "$build" -j "$(jobs)"
 echo "== unit and end-to-end tests under wine"
 ctest --test-dir "$build" --output-on-failure -j "$(jobs)"
 
+echo "== the Windows archive"
+# cpack makes vorn-VERSION-win64.zip; the rest of this script runs the programs from it.
+rm -f "$build"/vorn-*-win64.zip
+(cd "$build" && cpack -G ZIP >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log"
+  exit 1
+}
+zips=("$build"/vorn-*-win64.zip)
+[ ${#zips[@]} = 1 ] && [ -f "${zips[0]}" ] || {
+  echo "archive: expected one vorn-VERSION-win64.zip in $build"
+  exit 1
+}
+zip_name=$(basename "${zips[0]}" .zip)
+mkdir "$work/zip"
+(cd "$work/zip" && unzip -q "${zips[0]}")
+programs=$work/zip/$zip_name
+[ -d "$programs" ] || { echo "archive: no folder $zip_name in it"; exit 1; }
+# Every program the build made, and the documents and the font with its terms.
+expected=$( (cd "$build" && ls vorn.exe vorncom.exe vorndec.exe 2>/dev/null
+  printf '%s\n' LICENSE.txt README.md THIRD-PARTY.md Px_IBM_VGA8.ttf \
+    Px_IBM_VGA8-LICENSE.txt) | LC_ALL=C sort)
+held=$(cd "$programs" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+[ "$held" = "$expected" ] || {
+  echo "archive: holds"; diff <(echo "$expected") <(echo "$held")
+  exit 1
+}
+cmp -s "$programs/LICENSE.txt" LICENSE && cmp -s "$programs/README.md" README.md &&
+  cmp -s "$programs/THIRD-PARTY.md" THIRD-PARTY.md || {
+  echo "archive: a document differs from the repository's"
+  exit 1
+}
+grep -q 'CC-BY-SA-4.0' "$programs/Px_IBM_VGA8-LICENSE.txt" || {
+  echo "archive: Px_IBM_VGA8-LICENSE.txt does not give the font's licence"
+  exit 1
+}
+for exe in "$programs"/*.exe; do
+  name=$(basename "$exe" .exe)
+  if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug_'; then
+    echo "archive: $name.exe is not stripped"
+    exit 1
+  fi
+  said=$("$emulator" "$exe" --version </dev/null | tr -d '\r')
+  [ "vorn-${said#"$name "}-win64" = "$zip_name" ] || {
+    echo "archive: $name.exe --version says \"$said\"; the archive is $zip_name"
+    exit 1
+  }
+done
+echo "$zip_name.zip: $(echo "$held" | tr '\n' ' ')"
+
 echo "== the Windows console under a terminal"
 # wine shows a real console on a terminal and renders its attributes as SGR sequences:
 # light blue (9) as 94, white (15) as 97. Keys are read without echo: q is ignored,
@@ -48,7 +100,7 @@ mkdir -p "$work/console"
 printf 'a\r\nb\r\n' >"$work/console/in.ans"
 printf 'old' >"$work/console/out.src"
 (cd "$work/console" && printf 'qy' |
-  script -qec "$emulator $build/vorndec.exe in.ans out.src" /dev/null) |
+  script -qec "$emulator $programs/vorndec.exe in.ans out.src" /dev/null) |
   tr -d '\r' | sed 's/\x1b\[?25[lh]//g; s/\x1b\[K//g; s/\x1b\[1C/ /g' \
   >"$work/console.txt"
 esc=$'\x1b'
@@ -66,10 +118,112 @@ cmp -s "$work/console/out.src" <(printf 'a\r\nb\r\n') || {
   exit 1
 }
 
-echo "== same output as the Linux programs"
 native=$build/native
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$native" -j "$(jobs)" --target vorndec vorncom >/dev/null
+
+echo "== Ctrl-C at a question, as on Linux"
+# Each program on a terminal (script) is sent Ctrl-C once its question shows. The
+# console text must be the Linux program's (escape sequences aside: wine draws the
+# console with its own), the files as they were, and the status that of a run Ctrl-C
+# ended: 130 from the Linux shell, STATUS_CONTROL_C_EXIT (0xC000013A, whose low byte 58
+# wine gives the shell) on Windows.
+
+# console_text FILE: the text of a terminal log without escape sequences and CRs; a
+# cursor move to the right is the blanks it steps over.
+console_text() {
+  perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$1"
+}
+
+# interrupt_at SIDE QUESTION NAMES COMMAND...: runs COMMAND on a terminal in a fresh
+# copy of $work/interrupt, types NAMES at the name prompts, and sends Ctrl-C
+# once QUESTION shows. The shell around it keeps running after Ctrl-C (a trap, which
+# the program does not inherit) to show the status and whether the terminal mode is
+# as before.
+interrupt_at() {
+  local side=$1 question=$2 typed=$3
+  shift 3
+  rm -rf "${work:?}/$side"
+  cp -a "$work/interrupt" "$work/$side"
+  rm -f "$work/keys"
+  mkfifo "$work/keys"
+  (cd "$work/$side" &&
+    script -qec "bash -c 'mode=\$(stty -g); trap : INT; \"\$@\"; status=\$?
+      [ \"\$(stty -g)\" = \"\$mode\" ] || echo terminal mode not restored
+      echo status=\$status' - $*" /dev/null \
+      <"$work/keys" >"$work/$side.tty" 2>&1) &
+  local run=$! keys tries=0
+  exec {keys}>"$work/keys"
+  # Each name is typed once its prompt shows, as a user does. A terminal that is gone
+  # already must not end this script with SIGPIPE.
+  local name prompts=0
+  for name in $typed; do
+    prompts=$((prompts + 1))
+    until [ "$(console_text "$work/$side.tty" | grep -o 'Enter the name of' | wc -l)" \
+      -ge $prompts ]; do
+      tries=$((tries + 1))
+      [ $tries -le 400 ] || break
+      sleep 0.05
+    done
+    sleep 0.2
+    (trap '' PIPE; printf '%s\r' "$name" >&"$keys") 2>/dev/null || true
+  done
+  until console_text "$work/$side.tty" | grep -qF -- "$question"; do
+    tries=$((tries + 1))
+    [ $tries -le 400 ] || break
+    sleep 0.05
+  done
+  sleep 0.3
+  (trap '' PIPE; printf '\003' >&"$keys") 2>/dev/null || true
+  tries=0
+  until grep -q 'status=' "$work/$side.tty"; do
+    tries=$((tries + 1))
+    [ $tries -le 400 ] || break
+    sleep 0.05
+  done
+  exec {keys}>&-
+  wait "$run" || true
+  console_text "$work/$side.tty" >"$work/$side.text"
+}
+
+mkdir -p "$work/interrupt"
+printf 'Hello [RED]world\r\n' >"$work/interrupt/in.src"
+printf 'old\r\n' >"$work/interrupt/out.ans"
+# COMMAND LINE|NAMES TYPED AT ITS PROMPTS|QUESTION
+for run in "vorndec in.src out.ans||Output file exists, overwrite it (y/n)? " \
+  "vorncom in.src out.ans||Output file exists, overwrite it (y/n)? " \
+  "vorncom|in.src new.ans|Do you want ANSI codes in your output file (Y/N)? "; do
+  IFS='|' read -r command typed question <<<"$run"
+  read -r program words <<<"$command"
+  interrupt_at linux "$question" "$typed" "$native/$program" $words
+  interrupt_at windows "$question" "$typed" "$emulator" "$programs/$program.exe" $words
+  linux_text=$(sed 's/status=[0-9]*$//' "$work/linux.text")
+  windows_text=$(sed 's/status=[0-9]*$//' "$work/windows.text")
+  problems=()
+  grep -qF -- "$question" <<<"$linux_text" || problems+=("the question never showed")
+  [ "$linux_text" = "$windows_text" ] || problems+=("the console text differs")
+  grep -q 'status=130$' "$work/linux.text" || problems+=("Linux status is not 130")
+  grep -q 'status=58$' "$work/windows.text" ||
+    problems+=("Windows status is not STATUS_CONTROL_C_EXIT")
+  diff -r "$work/linux" "$work/windows" >/dev/null ||
+    problems+=("the files differ from the Linux run's")
+  cmp -s "$work/interrupt/in.src" "$work/windows/in.src" || problems+=("the input changed")
+  if [ -f "$work/interrupt/out.ans" ]; then
+    cmp -s "$work/interrupt/out.ans" "$work/windows/out.ans" ||
+      problems+=("the existing output changed")
+  fi
+  if [ ${#problems[@]} -ne 0 ]; then
+    echo "$command, Ctrl-C at \"$question\": ${problems[*]}"
+    for side in linux windows; do
+      echo "  $side:"
+      cat -v "$work/$side.text" | sed 's/^/    /'
+    done
+    exit 1
+  fi
+  echo "$command: Ctrl-C at \"$question\" ends both alike"
+done
+
+echo "== same output as the Linux programs"
 
 compared=0
 differ=0
@@ -127,12 +281,12 @@ run_both() {
   shift 5
   local what="$set: $program $input $output $*" how
   run_side linux "$native/$program" "$input" "$output" "$@"
-  run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
+  run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
   compared=$((compared + 1))
   how=$(same_sides) && return
   echo "$what: $how"
   show_sides
-  run_side windows "$emulator" "$build/$program.exe" "$input" "$output" "$@"
+  run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
   if how=$(same_sides); then
     echo "  run again under wine: the same as Linux this time"
     transient=$((transient + 1))

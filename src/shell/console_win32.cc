@@ -24,6 +24,7 @@ bool console_line_open = false;
 WORD original_attributes = 0x07;
 WORD current_attributes = 0x07;
 volatile LONG colours_changed = 0;
+DWORD original_input_mode = 0;
 
 // Asked for on every use, so that the I/O check can write before PrepareConsole ran.
 HANDLE OutputHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -35,9 +36,16 @@ void RestoreColours() {
   }
 }
 
-BOOL WINAPI OnControlEvent(DWORD) {
+// Ctrl-C and Ctrl-Break end the run here, with the status of a run that Ctrl-C ended,
+// as the default handler does on Windows (under wine that one exits with 0). Closing
+// the window, logging off and shutting down are left to the default handler.
+BOOL WINAPI OnControlEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    RestoreConsole();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+  }
   RestoreColours();
-  return FALSE;  // the default handler then ends the process
+  return FALSE;
 }
 
 int WriteAll(const char* data, std::size_t size) {
@@ -77,6 +85,9 @@ void PrepareConsole() {
   }
   colours_wanted = output_is_console && EnvironmentAllowsColours();
   input_is_console = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  // A key is read in a console mode of its own; Ctrl-C during that read must not
+  // leave the console in it.
+  if (input_is_console) original_input_mode = mode;
   error_shares_console =
       output_is_console && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
@@ -136,7 +147,10 @@ bool ReadConsoleLine(std::string* line) {
   return got_any;
 }
 
-void RestoreConsole() { RestoreColours(); }
+void RestoreConsole() {
+  RestoreColours();
+  if (input_is_console) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), original_input_mode);
+}
 
 void ConsoleWriteUnchecked(std::string_view text) {
   if (!text.empty()) console_line_open = text.back() != '\n';
