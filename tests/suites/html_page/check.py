@@ -120,7 +120,8 @@ def check_vorn_page(checker, bin_dir, scratch, label, path, options, title=None,
     status, out, err = run_vorn(bin_dir, "--html", page, *options, path, cwd=cwd)
     if status != 0 or err:
         failures.add("%s: vorn view --html ended with %d: %s" % (label, status, err))
-        return
+        if status != 0:
+            return
     _, info, _ = run_vorn(bin_dir, "--info", *options, path, cwd=cwd)
     dom, good = checker.load(label, page, [grid])
     want_title = title or sauce_title(os.path.join(cwd or "", path)) or os.path.basename(path)
@@ -192,8 +193,14 @@ def check_vorn(checker, bin_dir, scratch, top, corpus):
     examples = os.path.join(top, "examples")
     check_vorn_page(checker, bin_dir, scratch, "examples/menu.src", "menu.src", [],
                     cwd=examples)
-    check_vorn_page(checker, bin_dir, scratch, "examples/welcome.ans --caller wide",
-                    "welcome.ans", ["--caller", "wide"], cwd=examples)
+    # welcome.ans clears its screen after its pause: the page up to the pause.
+    with open(os.path.join(examples, "welcome.ans"), "rb") as source:
+        welcome = source.read()
+    shown = os.path.join(scratch, "welcome-to-pause.ans")
+    with open(shown, "wb") as out:
+        out.write(welcome[:welcome.index(b"\x01")])
+    check_vorn_page(checker, bin_dir, scratch, "examples/welcome.ans to its pause, --caller "
+                    "wide", shown, ["--caller", "wide"])
     check_frames(checker, bin_dir, scratch)
     if not os.path.isdir(corpus):
         return False
@@ -208,6 +215,9 @@ def main():
     corpus = sys.argv[2] if len(sys.argv) > 2 else ""
     top = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
     failures = pages.Failures()
+    if not os.path.isfile(pages.VGA_FONT):
+        failures.add("the VGA font %s is not there (Debian's fonts-pc)" % pages.VGA_FONT)
+        return 1
     with tempfile.TemporaryDirectory(prefix="vorn-html-") as scratch:
         checker = pages.PageChecker(scratch, failures)
         check_hand_made(checker, bin_dir, scratch, pages.VGA_FONT)

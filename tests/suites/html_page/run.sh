@@ -15,6 +15,8 @@ bin_dir=$(cd "$1" && pwd)
 . "$top/tools/lib.sh"
 
 need_packages chromium python3-pil fonts-pc || exit 1
+/usr/bin/python3 "$here/check.py" "$bin_dir" "$top/../shared/corpus/ansi"
+status=$?
 # The README's picture of the example's page must be the page as it is drawn now.
-bash "$top/tools/readme_screenshot.sh" --check "$bin_dir" || exit 1
-exec /usr/bin/python3 "$here/check.py" "$bin_dir" "$top/../shared/corpus/ansi"
+bash "$top/tools/readme_screenshot.sh" --check "$bin_dir" || status=1
+exit $status
