@@ -134,7 +134,8 @@ vorncom compiles a source file and vorndec turns a compiled file back into\n\
 source, each with its classic console dialogue.")
 if(TARGET vorn)
   string(APPEND VORN_DEBIAN_DESCRIPTION "\n\
-vorn shows a display file as a caller's terminal shows it.")
+vorn shows a display file as a caller's terminal shows it, as text or as an\n\
+HTML page, and compiles, decompiles or checks many files at once for scripts.")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VORN_DEBIAN_DESCRIPTION}")
 # The package depends on the libraries the programs link, as dpkg-shlibdeps finds

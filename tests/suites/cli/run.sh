@@ -14,6 +14,10 @@
 # The unreadable cases run as uid 65534 when root (setpriv, util-linux); the full-device
 # case mounts a small tmpfs and is skipped where that is not allowed.
 set -u
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 suite_dir=$(cd "$(dirname "$0")" && pwd)
 

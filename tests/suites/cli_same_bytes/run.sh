@@ -9,6 +9,10 @@
 # Without the shared corpus only the generated inputs are compared. (The generated source
 # that includes standard input is left out: vorn refuses an include without a name.)
 set -u
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)

@@ -40,7 +40,7 @@
 # user: as root they drop to uid 65534 with setpriv (util-linux).
 set -u
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
   exit 2
 fi
 bin_dir=$(cd "$1" && pwd)

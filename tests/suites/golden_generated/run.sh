@@ -13,7 +13,7 @@ set -u
 update=0
 if [ "${1:-}" = "--update" ]; then update=1; shift; fi
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 [--update] BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  echo "usage: $0 [--update] BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
   exit 2
 fi
 bin_dir=$(cd "$1" && pwd)

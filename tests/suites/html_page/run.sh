@@ -11,6 +11,10 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 . "$top/tools/lib.sh"
 

@@ -12,7 +12,7 @@
 # installed. Installs lintian when it is missing and the run has root rights.
 set -uo pipefail
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
   exit 2
 fi
 bin_dir=$(cd "$1" && pwd)
@@ -21,11 +21,17 @@ repo=$(cd "$(dirname "$0")/../../.." && pwd)
 for tool in cmake cpack dpkg-deb gzip; do
   if ! command -v "$tool" >/dev/null; then
     echo "$tool is not installed: package test skipped"
+    [ -n "${VORN_ALL_SUITES:-}" ] && exit 1
     exit 77
   fi
 done
 . "$repo/tools/lib.sh"
-need_packages lintian || { echo "lintian is not installed: package test skipped"; exit 77; }
+if ! need_packages lintian; then
+  echo "lintian is not installed: package test skipped"
+  # The full test command installs what the suites need; none may skip there.
+  [ -n "${VORN_ALL_SUITES:-}" ] && exit 1
+  exit 77
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

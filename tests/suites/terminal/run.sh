@@ -11,7 +11,7 @@
 # Every check runs and reports; the result is the count of failed checks.
 set -uo pipefail
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built vorncom and vorndec)" >&2
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
   exit 2
 fi
 bin_dir=$(cd "$1" && pwd)
