@@ -374,8 +374,10 @@ VORN_ALWAYS_INLINE void ParseLineWith(std::string_view line, Consumer& consumer)
 
 }  // namespace parse_internal
 
+// Inlined whole, so that a consumer's state (the decompiler's output position) can
+// stay in registers through the loop.
 template <typename Consumer>
-void ParseLine(std::string_view line, Consumer& consumer) {
+VORN_ALWAYS_INLINE void ParseLine(std::string_view line, Consumer& consumer) {
   parse_internal::ParseLineWith<true>(line, consumer);
 }
 
