@@ -15,21 +15,21 @@ import sys
 ESC = b"\x1b"
 CR_LF = b"\r\n"
 
-CONTROL_NAMES = (
-    "PAUSE ABORTOFF ABORTON MOREON MOREOFF BELL CLS WAIT SHELL USERNAME CITYSTAT "
-    "PASSWORD BUSPHONE HOMPHONE LASTDATE LASTTIME AFLAGS BFLAGS CFLAGS DFLAGS CREDIT "
-    "POSTS MESSREAD SECLVL LOGONS UPLOADS UPLDK DNLOADS DNLDK ELAPTIME SCNLGTH FNAME "
-    "ANSI MORE SCNCLR FSED QUIET HOTKEYS CALLS LASTCALL ACTMESS LOWMESS HIGHMESS PAGES "
-    "FULLDOW NOUSERS TIME24 DATE CONMIN CONSEC MINUSED SECUSED MINREM SECREM TIMELIM "
-    "BAUD ABDOW DNLIMIT TILEVENT TIMEVENT LINENO TERMINAT CURMNAME CURFNAME CURNMSGS "
-    "CURMAREA CURFAREA").split()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                "tests"))
+import vocabulary  # noqa: E402  (the keyword table's generated copy)
+
+_KINDS = {row["name"]: row for row in vocabulary.ROWS}
+CONTROL_NAMES = [row["name"] for row in vocabulary.ROWS if row["kind"] == "control"]
+# Picks are made from these lists in this order, which the golden outputs depend on.
 SCREEN_NAMES = (
     "CLRSCN SAVECSR RESTCSR HOME CLREOL NORMAL").split()
-COLOUR_NAMES = (
-    "BLINK REVERSE RED YELLOW MAGENTA WHITE BLACK GREEN BLUE CYAN REDBK YELLOWBK "
-    "MAGENTBK WHITEBK BLACKBK GREENBK BLUEBK CYANBK HIGH RESET").split()
+COLOUR_NAMES = [name for name, row in _KINDS.items() if row["sgr"] is not None]
 MOVE_NAMES = "UP DOWN RIGHT LEFT".split()
-SGR_NUMBERS = [0, 1, 5, 7] + list(range(30, 38)) + list(range(40, 48))
+SGR_NUMBERS = sorted(vocabulary.SGR.values())
+# The screen keywords of the vocabulary are the ones listed here.
+assert sorted(SCREEN_NAMES + COLOUR_NAMES + MOVE_NAMES + ["GOTOXY"]) == sorted(
+    row["name"] for row in vocabulary.ROWS if row["kind"] == "screen")
 CODE_LETTERS = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ012abcdefghijklmnopqrstuvwxyz"
 SINGLE_CODES = bytes([1, 2, 3, 4, 5, 7, 12, 23, 24])
 WORDS = (b"the board welcome menu files messages doors your time left today caller "

@@ -15,21 +15,16 @@ The lines avoid what the rules change on the way, so that nothing needs normalis
 - One line in ten is long (40 to 80 pieces, often past 255 characters): the decompiler
   keeps every line whole, however long.
 """
+import os
 import random
 import sys
 
-CODE_KEYWORDS = (
-    "PAUSE ABORTOFF ABORTON MOREON MOREOFF BELL CLS WAIT SHELL "
-    "USERNAME CITYSTAT PASSWORD BUSPHONE HOMPHONE LASTDATE LASTTIME AFLAGS BFLAGS "
-    "CFLAGS DFLAGS CREDIT POSTS MESSREAD SECLVL LOGONS UPLOADS UPLDK DNLOADS DNLDK "
-    "ELAPTIME SCNLGTH FNAME ANSI MORE SCNCLR FSED QUIET HOTKEYS "
-    "CALLS LASTCALL ACTMESS LOWMESS HIGHMESS PAGES FULLDOW NOUSERS TIME24 DATE CONMIN "
-    "CONSEC MINUSED SECUSED MINREM SECREM TIMELIM BAUD ABDOW DNLIMIT TILEVENT TIMEVENT "
-    "LINENO TERMINAT CURMNAME CURFNAME CURNMSGS CURMAREA CURFAREA "
-    "CLRSCN SAVECSR RESTCSR UP DOWN RIGHT LEFT HOME BLINK REVERSE NORMAL GOTOXY "
-    "RED YELLOW MAGENTA WHITE BLACK GREEN BLUE CYAN REDBK YELLOWBK MAGENTBK WHITEBK "
-    "BLACKBK GREENBK BLUEBK CYANBK CLREOL HIGH RESET"
-).split()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                os.pardir))
+import vocabulary  # noqa: E402  (the keyword table's generated copy)
+
+# Every keyword with a code, in id order.
+CODE_KEYWORDS = [row["name"] for row in vocabulary.ROWS if row["kind"] != "directive"]
 assert len(CODE_KEYWORDS) == 98
 
 TEXT_BYTES = bytes(b for b in range(32, 127) if b not in b"[]m") + bytes(range(176, 224))
@@ -46,11 +41,14 @@ def digits(rng, low):
 def keyword(rng, name):
     """The keyword as written in the source, and as it must come back."""
     written = random_case(rng, name)
-    if name in ("UP", "DOWN", "RIGHT", "LEFT"):
+    row = vocabulary.BY_NAME[name]
+    # A screen sequence's numbers stand in its code as \x01 and \x02.
+    code = row["code"] if row["kind"] == "screen" else ""
+    if "\x01" in code and "\x02" not in code:
         n = digits(rng, 0)
         if n:
             return "[%s(%s)]" % (written, n), "[%s(%s)]" % (name, n)
-    elif name == "GOTOXY":
+    elif "\x02" in code:
         a, b = digits(rng, 1), digits(rng, 1)
         return "[%s(%s,%s)]" % (written, a, b), "[%s(%s,%s)]" % (name, a, b)
     return "[%s]" % written, "[%s]" % name

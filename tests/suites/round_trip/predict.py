@@ -18,50 +18,44 @@ The compiled file comes back exactly, except in these classes:
   line end        a line ended by a bare CR, or a last line without a line end: every
                   line is written with CR LF
 """
+import os
 import re
 import sys
 
 ESC = 0x1B
 CTRL_F, CTRL_K, CTRL_Z = 6, 11, 26
-SINGLE = {1: "PAUSE", 2: "ABORTOFF", 3: "ABORTON", 4: "MOREON", 5: "MOREOFF",
-          7: "BELL", 12: "CLS", 23: "WAIT", 24: "SHELL"}
-AFTER_F = ("USERNAME CITYSTAT PASSWORD BUSPHONE HOMPHONE LASTDATE LASTTIME AFLAGS BFLAGS "
-           "CFLAGS DFLAGS CREDIT POSTS MESSREAD SECLVL LOGONS UPLOADS UPLDK DNLOADS DNLDK "
-           "ELAPTIME SCNLGTH FNAME ANSI MORE SCNCLR FSED QUIET HOTKEYS").split()
-AFTER_K = ("CALLS LASTCALL ACTMESS LOWMESS HIGHMESS PAGES FULLDOW NOUSERS TIME24 DATE CONMIN "
-           "CONSEC MINUSED SECUSED MINREM SECREM TIMELIM BAUD ABDOW DNLIMIT TILEVENT TIMEVENT "
-           "LINENO TERMINAT CURMNAME CURFNAME CURNMSGS CURMAREA CURFAREA").split()
-LETTERS = b"ABCDEFGHIJKLMNOPQRSTUVWXYZ012"
-# Screen keywords: the sequence after ESC "[", with a and b for the numbers.
-SCREEN = {"CLRSCN": "2J", "SAVECSR": "s", "RESTCSR": "u", "UP": "aA", "DOWN": "aB",
-          "RIGHT": "aC", "LEFT": "aD", "HOME": "H", "NORMAL": "m", "GOTOXY": "a;bH",
-          "CLREOL": "K"}
-SGR = {"BLINK": 5, "REVERSE": 7, "RED": 31, "YELLOW": 33, "MAGENTA": 35, "WHITE": 37,
-       "BLACK": 30, "GREEN": 32, "BLUE": 34, "CYAN": 36, "REDBK": 41, "YELLOWBK": 43,
-       "MAGENTBK": 45, "WHITEBK": 47, "BLACKBK": 40, "GREENBK": 42, "BLUEBK": 44,
-       "CYANBK": 46, "HIGH": 1, "RESET": 0}
-COLOUR_OF_VALUE = {value: name for name, value in SGR.items()}
-MOVES = {ord("A"): "UP", ord("B"): "DOWN", ord("C"): "RIGHT", ord("D"): "LEFT"}
-LETTER_FORMS = {ord("s"): "SAVECSR", ord("u"): "RESTCSR", ord("H"): "HOME",
-                ord("m"): "NORMAL", ord("K"): "CLREOL", **MOVES}
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                os.pardir))
+import vocabulary  # noqa: E402  (the keyword table's generated copy)
+
+# The codes by byte, and the screen sequences by their shape, from the vocabulary.
+SINGLE, AFTER = {}, {CTRL_F: {}, CTRL_K: {}}
+LETTER_FORMS, MOVES, TWO_NUMBER_FORMS, FIXED = {}, {}, {}, {}
+for _row in vocabulary.ROWS:
+    _code = _row["code"].encode("latin-1")
+    if _row["kind"] == "control":
+        if len(_code) == 1:
+            SINGLE[_code[0]] = _row["name"]
+        else:
+            AFTER[_code[0]][_code[1]] = _row["name"]
+    elif _row["kind"] == "screen" and _row["sgr"] is None:
+        _parameters, _final = _code[1:-1], _code[-1]
+        if _parameters == b"":
+            LETTER_FORMS[_final] = _row["name"]
+        elif _parameters == b"\x01":
+            MOVES[_final] = LETTER_FORMS[_final] = _row["name"]
+        elif _parameters == b"\x01;\x02":
+            TWO_NUMBER_FORMS[_final] = _row["name"]
+        else:
+            FIXED[(_parameters, _final)] = _row["name"]
+COLOUR_OF_VALUE = {value: name for name, value in vocabulary.SGR.items()}
+NAMES = set(vocabulary.NAMES)
 
 
 def code_of(name, a=b"", b=b""):
     """The compiled form of a keyword, with ANSI output."""
-    if name in SINGLE.values():
-        return bytes([next(k for k, v in SINGLE.items() if v == name)])
-    if name in AFTER_F:
-        return bytes([CTRL_F, LETTERS[AFTER_F.index(name)]])
-    if name in AFTER_K:
-        return bytes([CTRL_K, LETTERS[AFTER_K.index(name)]])
-    if name in SGR:
-        return b"\x1b[%dm" % SGR[name]
-    return b"\x1b[" + SCREEN[name].encode().replace(b"a", b"\x00").replace(
-        b"b", b"\x01").replace(b"\x00", a).replace(b"\x01", b)
-
-
-NAMES = set(SINGLE.values()) | set(AFTER_F) | set(AFTER_K) | set(SCREEN) | set(SGR)
-assert len(NAMES) == 98  # and INCLUDE
+    return vocabulary.code_bytes(name, a, b)
 
 
 def csi_end(line, i):
@@ -104,8 +98,8 @@ def recognised(parameters, final):
     """The keywords (name, number texts) of a CSI without intermediates, or None."""
     if parameters == b"":
         return [(LETTER_FORMS[final], ())] if final in LETTER_FORMS else None
-    if parameters == b"2" and final == ord("J"):
-        return [("CLRSCN", ())]
+    if (parameters, final) in FIXED:
+        return [(FIXED[(parameters, final)], ())]
     if not NUMBERS.match(parameters):
         return None
     numbers = parameters.split(b";")
@@ -114,8 +108,8 @@ def recognised(parameters, final):
         return None if None in names else [(name, ()) for name in names]
     if final in MOVES and len(numbers) == 1:
         return [(MOVES[final], tuple(numbers))]
-    if final == ord("H") and len(numbers) == 2:
-        return [("GOTOXY", tuple(numbers))]
+    if final in TWO_NUMBER_FORMS and len(numbers) == 2:
+        return [(TWO_NUMBER_FORMS[final], tuple(numbers))]
     return None
 
 
@@ -138,9 +132,8 @@ def decode_line(line, classes):
                 continue
             letter = line[i + 1]
             upper = letter - 32 if 0x61 <= letter <= 0x7A else letter
-            names = AFTER_F if c == CTRL_F else AFTER_K
-            if upper in LETTERS:
-                name = names[LETTERS.index(upper)]
+            if upper in AFTER[c]:
+                name = AFTER[c][upper]
                 if upper != letter:
                     classes.add("lower case")
                 pieces.append(("keyword", keyword_text(name, ()), code_of(name)))
@@ -228,7 +221,7 @@ def compile_plain(run, classes):
             if name in NAMES:
                 classes.add("plain keyword")
                 out += rest[:open_]
-                out += code_of(name, first, second) if name in SCREEN else code_of(name)
+                out += code_of(name, first, second)
             else:
                 out += rest[:close + 1]
             pos += close + 1

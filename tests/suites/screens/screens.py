@@ -39,27 +39,18 @@ CTRL_Z = 0x1A
 # line's output begins, so that each output line is charged to its own line.
 MARK = b"~~vorn-screens-line-mark-5c1e~~"
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
+                                os.pardir))
+import vocabulary  # noqa: E402  (the keyword table's generated copy)
+
 # The keyword names, for spotting plain text that the compiler would translate.
-KEYWORDS = set(b"""
-PAUSE ABORTOFF ABORTON MOREON MOREOFF BELL CLS WAIT SHELL
-USERNAME CITYSTAT PASSWORD BUSPHONE HOMPHONE LASTDATE LASTTIME AFLAGS BFLAGS CFLAGS
-DFLAGS CREDIT POSTS MESSREAD SECLVL LOGONS UPLOADS UPLDK DNLOADS DNLDK ELAPTIME
-SCNLGTH FNAME ANSI MORE SCNCLR FSED QUIET HOTKEYS
-CALLS LASTCALL ACTMESS LOWMESS HIGHMESS PAGES FULLDOW NOUSERS TIME24 DATE CONMIN
-CONSEC MINUSED SECUSED MINREM SECREM TIMELIM BAUD ABDOW DNLIMIT TILEVENT TIMEVENT
-LINENO TERMINAT CURMNAME CURFNAME CURNMSGS CURMAREA CURFAREA
-CLRSCN SAVECSR RESTCSR UP DOWN RIGHT LEFT HOME BLINK REVERSE NORMAL GOTOXY
-RED YELLOW MAGENTA WHITE BLACK GREEN BLUE CYAN
-REDBK YELLOWBK MAGENTBK WHITEBK BLACKBK GREENBK BLUEBK CYANBK
-CLREOL HIGH RESET INCLUDE
-""".split())
-assert len(KEYWORDS) == 99
+KEYWORDS = {name.encode() for name in vocabulary.NAMES}
 
 # The sequences that decompile to keywords which compile back to the same effect.
 EXPRESSIBLE = re.compile(rb"""\x1b\[(?:
     2J | [suHmK] | [ABCD] | [0-9]{1,3}[ABCD] | [0-9]{1,3};[0-9]{1,3}H
   | (?P<sgr>[0-9]{1,3}(?:;[0-9]{1,3}){0,3})m )""", re.X)
-SGR_NUMBERS = {0, 1, 5, 7} | set(range(30, 38)) | set(range(40, 48))
+SGR_NUMBERS = set(vocabulary.SGR.values())
 
 # What the host acts on and never shows: its single-byte codes, and ^F or ^K with
 # the byte after it (whatever that byte is; the host replaces the pair by data).
