@@ -56,8 +56,8 @@ compare_set() {
         "$bin_dir/vorndec" "$name" "classic/$base.src" < /dev/null > /dev/null
         "$vorn" decompile -q -o "each/$base.src" "$name"
       else
-        "$bin_dir/vorncom" "$name" "classic/$base.ansi.ans" /a < /dev/null > /dev/null
-        "$bin_dir/vorncom" "$name" "classic/$base.ans" < /dev/null > /dev/null
+        "$bin_dir/vorncom" "$name" "classic/$base.ansi.ans" /a < /dev/null > /dev/null 2>&1
+        "$bin_dir/vorncom" "$name" "classic/$base.ans" < /dev/null > /dev/null 2>&1
         "$vorn" compile -q -a -o "each/$base.ansi.ans" "$name"
         "$vorn" compile -q -o "each/$base.ans" "$name"
       fi
