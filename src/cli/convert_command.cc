@@ -541,6 +541,7 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
   std::size_t done_count = 0;
 
   const auto work = [&] {
+    HoldCleanupSignals();
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;

@@ -30,6 +30,11 @@ std::string FinalTarget(const std::string& name);
 // signal as before). Call once, before any thread starts.
 void PrepareOutputFiles();
 
+// For the threads that write outputs: the interrupt and termination signals go to the
+// other threads. The removal of temporary files waits for those being made, so it must
+// run on a thread that makes none.
+void HoldCleanupSignals();
+
 // One output on its way to its final place.
 class SafeOutput {
  public:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -21,11 +22,19 @@ namespace {
 constexpr int kCleanupSlots = 1024;
 std::atomic<const char*> g_temporary[kCleanupSlots];
 std::atomic<bool> g_clear_line{false};
+// A temporary file is being made (named and created); after an interrupt none starts.
+std::atomic<int> g_creating{0};
+std::atomic<bool> g_dying{false};
 mode_t g_new_file_mode = 0644;
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  // A file being made now is registered but maybe not yet created: wait for it, so that
+  // it is removed too. The handler runs on a thread that makes none.
+  g_dying.store(true);
+  while (g_creating.load() != 0) {
+  }
   for (auto& slot : g_temporary) {
     const char* path = slot.load();
     if (path != nullptr) ::unlink(path);
@@ -152,30 +161,65 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
   const std::size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string pattern = folder + "." + base + ".XXXXXX";
-  impl_->temporary.reset(new char[pattern.size() + 1]);
-  std::memcpy(impl_->temporary.get(), pattern.c_str(), pattern.size() + 1);
+  // The name is made before the file, so that the slot holds the final name while an
+  // interrupt may come: mkstemp would change it in place.
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed =
+      (static_cast<std::uint64_t>(::getpid()) << 32) ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   SignalsHeld held;
-  int slot = -1;
-  for (int i = 0; i < kCleanupSlots && slot < 0; ++i) {
-    const char* expected = nullptr;
-    if (g_temporary[i].compare_exchange_strong(expected, impl_->temporary.get())) slot = i;
-  }
-  if (slot < 0) {
+  struct Creating {
+    Creating() { g_creating.fetch_add(1); }
+    ~Creating() { g_creating.fetch_sub(1); }
+  } creating;
+  if (g_dying.load()) {
     impl_.reset();
-    return EMFILE;
+    return EINTR;
   }
-  const int fd = ::mkostemp(impl_->temporary.get(), O_CLOEXEC);
-  if (fd < 0) {
+  int slot = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, x /= 62) suffix += kLetters[x % 62];
+    const std::string name = folder + "." + base + "." + suffix;
+    impl_->temporary.reset(new char[name.size() + 1]);
+    std::memcpy(impl_->temporary.get(), name.c_str(), name.size() + 1);
+    for (int i = 0; i < kCleanupSlots && slot < 0; ++i) {
+      const char* expected = nullptr;
+      if (g_temporary[i].compare_exchange_strong(expected, impl_->temporary.get())) slot = i;
+    }
+    if (slot < 0) {
+      impl_.reset();
+      return EMFILE;
+    }
+    const int fd = ::open(impl_->temporary.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      impl_->slot = slot;
+      impl_->fd = fd;
+      sink->reset(new FdSink(fd, true));
+      return 0;
+    }
     const int error = errno;
     g_temporary[slot].store(nullptr);
-    impl_.reset();
-    return error;
+    slot = -1;
+    if (error != EEXIST) {
+      impl_.reset();
+      return error;
+    }
   }
-  impl_->slot = slot;
-  impl_->fd = fd;
-  sink->reset(new FdSink(fd, true));
-  return 0;
+  impl_.reset();
+  return EEXIST;
+}
+
+void HoldCleanupSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kCleanupSignals) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 int SafeOutput::Commit() {

@@ -142,6 +142,8 @@ void SafeOutput::Abandon() {
   impl_.reset();
 }
 
+void HoldCleanupSignals() {}
+
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 int StandardErrorColumns() {
