@@ -39,7 +39,7 @@ TextReader* FileIncludes::Open(const std::string& name) {
     failure_ = {"it is the output file being written", tried};
     return nullptr;
   }
-  file_.Open(std::move(source));
+  file_.Open(FlushingProgressBeforeReads(std::move(source)));
   open_ = &file_;
   return open_;
 }

@@ -5,6 +5,8 @@
 #ifndef VORN_SHELL_CONSOLE_H_
 #define VORN_SHELL_CONSOLE_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,10 +49,31 @@ bool ReadConsoleLine(std::string* line);
 // read standard input, so that each reads on where the other stopped.
 TextReader& StandardInput();
 
-// Resets the colours and the terminal mode. Safe to call twice.
+// The progress dots of a conversion, held back and written in larger pieces: once
+// 0.1 s has passed since dots were last written, and before any other console text,
+// colour, question, warning, runtime error or read of a file, and at the end of the
+// process. The bytes are those of one write per dot; only their timing changes.
+// Both return 0 or the error number of a failed write, also of one that a read or a
+// line on standard error met before and could not report.
+int HoldProgressDots(std::size_t count);
+int WriteHeldProgress();
+// A source whose every read first writes the held dots: a read may wait (a pipe, the
+// keyboard), and the dots made so far should not wait with it.
+std::unique_ptr<ByteSource> FlushingProgressBeforeReads(std::unique_ptr<ByteSource> source);
+
+// Resets the colours and the terminal mode, after writing any held dots. Safe to call
+// twice.
 void RestoreConsole();
 // For the I/O check's own message: no check, no colour.
 void ConsoleWriteUnchecked(std::string_view text);
+
+// For the console's own files. The bytes as they are, without the held dots first;
+// returns 0 or an error number. Both are safe in a signal handler.
+int WriteConsoleBytes(std::string_view text);
+void WriteHeldProgressUnchecked();
+// Before a line on standard error: the held dots, or their error kept for the next
+// console write.
+void WriteHeldProgressReportingLater();
 
 // One line on standard error, with the platform's line end, unchecked. When standard
 // error shows on the same terminal as standard output and the console's line is open

@@ -56,6 +56,7 @@ void EnterKeyMode() {
 }
 
 void OnInterrupt(int signal_number) {
+  WriteHeldProgressUnchecked();
   RestoreTerminal();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -112,6 +113,7 @@ void WriteColour(int pc_colour, bool background) {
   if (!colours_wanted) return;
   const std::string sequence = SgrForPcColour(pc_colour, background);
   RestoreTerminalMode();
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   colours_changed = 1;
   IoCheck(WriteAll(sequence.data(), sequence.size()), site::kConsoleColour);
 }
@@ -141,6 +143,11 @@ const std::string_view kConsoleLineEnd = "\n";
 
 int ConsoleWriteText(std::string_view text) {
   RestoreTerminalMode();
+  if (const int error = WriteHeldProgress()) return error;
+  return WriteConsoleBytes(text);
+}
+
+int WriteConsoleBytes(std::string_view text) {
   if (!text.empty()) console_line_open = text.back() != '\n';
   return WriteAll(text.data(), text.size());
 }
@@ -155,6 +162,7 @@ void SetBackground(int pc_colour) { WriteColour(pc_colour, true); }
 // Key mode stays on from the first key of a question to the next console output, so
 // that no key typed between two reads is ever echoed.
 int ReadKeyNoEcho() {
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   if (input_is_terminal && !terminal_mode_changed) EnterKeyMode();
   int key = TextReader::kEndOfInput;
   const int error = StandardInput().ReadByte(&key);
@@ -165,19 +173,24 @@ int ReadKeyNoEcho() {
 
 bool ReadConsoleLine(std::string* line) {
   RestoreTerminalMode();
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   bool got_any = false;
   IoCheck(StandardInput().ReadKeyboardLine(line, &got_any), site::kKeyboardLine);
   return got_any;
 }
 
-void RestoreConsole() { RestoreTerminal(); }
+void RestoreConsole() {
+  WriteHeldProgressUnchecked();
+  RestoreTerminal();
+}
 
 void ConsoleWriteUnchecked(std::string_view text) {
-  if (!text.empty()) console_line_open = text.back() != '\n';
-  (void)WriteAll(text.data(), text.size());
+  WriteHeldProgressUnchecked();
+  (void)WriteConsoleBytes(text);
 }
 
 void WriteErrorLine(std::string_view line) {
+  WriteHeldProgressReportingLater();
   std::string text;
   if (error_shares_terminal && console_line_open) {
     text += '\n';

@@ -44,6 +44,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     RestoreConsole();
     ExitProcess(STATUS_CONTROL_C_EXIT);
   }
+  WriteHeldProgressUnchecked();
   RestoreColours();
   return FALSE;
 }
@@ -64,6 +65,8 @@ int WriteAll(const char* data, std::size_t size) {
 
 void SetAttributes(WORD attributes) {
   if (!colours_wanted) return;
+  // The held dots are shown in the colours they were made in.
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   current_attributes = attributes;
   InterlockedExchange(&colours_changed, 1);
   if (!SetConsoleTextAttribute(OutputHandle(), attributes)) {
@@ -99,6 +102,11 @@ bool ConsoleIsTerminal() { return output_is_console; }
 const std::string_view kConsoleLineEnd = "\r\n";
 
 int ConsoleWriteText(std::string_view text) {
+  if (const int error = WriteHeldProgress()) return error;
+  return WriteConsoleBytes(text);
+}
+
+int WriteConsoleBytes(std::string_view text) {
   if (!text.empty()) console_line_open = text.back() != '\n';
   return WriteAll(text.data(), text.size());
 }
@@ -117,6 +125,7 @@ void SetBackground(int pc_colour) {
 }
 
 int ReadKeyNoEcho() {
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   if (!input_is_console) {
     int key = TextReader::kEndOfInput;
     IoCheck(StandardInput().ReadByte(&key), site::kKeyboardKey);
@@ -142,22 +151,25 @@ int ReadKeyNoEcho() {
 // A console in its usual mode cooks the line itself (echo, editing, Enter as CR LF),
 // so the same reader serves the console and redirected input.
 bool ReadConsoleLine(std::string* line) {
+  IoCheck(WriteHeldProgress(), site::kConsoleWrite);
   bool got_any = false;
   IoCheck(StandardInput().ReadKeyboardLine(line, &got_any), site::kKeyboardLine);
   return got_any;
 }
 
 void RestoreConsole() {
+  WriteHeldProgressUnchecked();
   RestoreColours();
   if (input_is_console) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), original_input_mode);
 }
 
 void ConsoleWriteUnchecked(std::string_view text) {
-  if (!text.empty()) console_line_open = text.back() != '\n';
-  (void)WriteAll(text.data(), text.size());
+  WriteHeldProgressUnchecked();
+  (void)WriteConsoleBytes(text);
 }
 
 void WriteErrorLine(std::string_view line) {
+  WriteHeldProgressReportingLater();
   std::string text;
   if (error_shares_console && console_line_open) {
     text += "\r\n";

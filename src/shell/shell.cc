@@ -211,7 +211,7 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
     WriteLine("  Input file not found or incorrectly specified.");
     return false;
   }
-  state.InputFile.Open(std::move(input));
+  state.InputFile.Open(FlushingProgressBeforeReads(std::move(input)));
   if (FileExists(OutputName) && !(compiler && state.OverwriteSilently)) {
     const int key = AskQuestion(compiler ? "  Output file exists, overwrite it (y/n)? "
                                          : " Output file exists, overwrite it (y/n)? ",

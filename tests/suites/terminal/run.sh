@@ -3,7 +3,8 @@
 # and checks what a user sees and what the terminal is left in: the colours of the
 # banner, the announcement and the text, the echo of typed names and of question keys,
 # the terminal mode after a normal end and after Ctrl-C at a question, Ctrl-Z and fg at
-# a question; that NO_COLOR and TERM=dumb leave every colour byte out.
+# a question; that NO_COLOR and TERM=dumb leave every colour byte out; that the
+# progress dots show while a conversion runs.
 #
 #   run.sh BIN_DIR
 #
@@ -382,6 +383,35 @@ vorncom_warnings
 pane_setup="head -c 1048576 /dev/zero | tr '\\0' x > big.src; printf '\\r\\n' >> big.src" \
   start_pane vorncom_full "vorncom big.src /dev/full /o"
 vorncom_full
+
+# A conversion that lasts as long as the test wants: the input is a pipe that the test
+# fills in two parts. Every dot of the first part must show while the program waits
+# for the second one, not only at the end.
+dots() { printf '.%.0s' $(seq "$1"); }
+compiled_lines() {  # FIRST LAST
+  local i
+  for ((i = $1; i <= $2; i++)); do printf 'line %d\r\n' "$i"; done
+}
+vorndec_dots_while_running() {
+  local feed
+  wait_for "Decompiling slow.ans -> new.src." || return 0
+  exec {feed}>"$work/slow.ans"
+  compiled_lines 1 50 >&$feed
+  if wait_for "  Parsing the input file.$(dots 10)"; then
+    expect_line "  Parsing the input file.$(dots 10)" "the dots of 50 lines while the input is open"
+    compiled_lines 51 100 >&$feed
+    wait_for "  Parsing the input file.$(dots 20)" &&
+      expect_line "  Parsing the input file.$(dots 20)" "the dots of 100 lines"
+  fi
+  exec {feed}>&-
+  wait_for "Done!" || return 0
+  expect_terminal_restored 0
+  expect_line "  Parsing the input file.$(dots 20)Done!" "the dots at the end"
+  cmp -s "$work/new.src" <(compiled_lines 1 100) || fail "new.src is not the 100 lines"
+}
+pane_setup="mkfifo slow.ans" start_pane vorndec_dots_while_running \
+  "vorndec slow.ans new.src"
+vorndec_dots_while_running
 
 if [ $failures -ne 0 ]; then
   echo "terminal: $failures check(s) failed"
