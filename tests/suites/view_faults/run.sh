@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# vorn view where a plain case cannot reach: inputs, caller files and includes that
+# cannot be read (as an unprivileged user: root reads every file), an output that
+# cannot be written, and the colours on a terminal and when they are asked away.
+#
+#   run.sh BIN_DIR
+set -u
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
+  exit 2
+fi
+bin_dir=$(cd "$1" && pwd)
+. "$(dirname "$0")/../../../tools/lib.sh"
+need_packages util-linux bsdutils || exit 1
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/vorn-view-faults.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+chmod 755 "$root"
+# The program as the unprivileged user can start it.
+cp "$bin_dir/vorn" "$root/vorn"
+vorn=$root/vorn
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+
+failures=0
+# check NAME EXPECTED_STATUS EXPECTED_STDERR EXPECTED_STDOUT: compares the last run.
+check() {
+  local problem=""
+  [ "$status" = "$2" ] || problem="exit status $status, expected $2"
+  [ "$(cat "$root/err")" = "$3" ] || problem="$problem; standard error: $(cat -v "$root/err")"
+  [ "$(cat "$root/out")" = "$4" ] || problem="$problem; standard output: $(cat -v "$root/out")"
+  if [ -n "$problem" ]; then
+    echo "$1: FAILED: $problem"
+    failures=$((failures + 1))
+  else
+    echo "$1: ok"
+  fi
+}
+run() {  # WORD...: vorn as the unprivileged user, in $root
+  (cd "$root" && "${as_user[@]}" "$vorn" "$@" >"$root/out" 2>"$root/err" </dev/null)
+  status=$?
+}
+
+printf 'hello \006A\r\n' > "$root/art.ans"
+printf 'secret\r\n' > "$root/closed.ans"
+printf 'USERNAME=Ann\n' > "$root/closed.txt"
+printf 'x [INCLUDE closed.src] y\r\n' > "$root/main.src"
+printf 'inside\r\n' > "$root/closed.src"
+chmod 000 "$root/closed.ans" "$root/closed.txt" "$root/closed.src"
+chmod 644 "$root/art.ans" "$root/main.src"
+
+run view closed.ans
+check "unreadable input" 1 "vorn: closed.ans: Permission denied" ""
+run view --caller closed.txt art.ans
+check "unreadable caller file" 1 \
+  "vorn: closed.txt: no such caller profile (typical, wide, new, labels) and no caller file: Permission denied" ""
+run view main.src
+check "unreadable include" 1 \
+  "vorn: main.src:1: warning: cannot open include file 'closed.src': Permission denied" "x  y"
+
+(cd "$root" && "$vorn" view art.ans >/dev/full 2>"$root/err")
+status=$?
+: > "$root/out"
+check "full output device" 1 "vorn: cannot write the output" ""
+
+# On a terminal the screen comes in its colours, unless they are asked away.
+printf '\033[1;31mred\033[0m plain\r\n' > "$root/red.ans"
+for env in "" "NO_COLOR=1" "TERM=dumb"; do
+  (cd "$root" && env $env script -qec "$vorn view red.ans" /dev/null) > "$root/tty" 2>&1
+  if [ -z "$env" ]; then
+    grep -q $'\033\\[91m\033\\[40mred' "$root/tty"
+  else
+    ! grep -q $'\033' "$root/tty" && grep -q 'red plain' "$root/tty"
+  fi
+  status=$?
+  : > "$root/err"
+  : > "$root/out"
+  check "terminal ${env:-with colours}" 0 "" ""
+done
+
+[ $failures = 0 ] || { echo "$failures cases failed"; exit 1; }
+echo "all cases passed"
