@@ -33,7 +33,7 @@ bool YieldsCode(const CompilerState& state, KeywordId id) {
 
 // A token whose name was found: an INCLUDE notes its file (named in the token with its
 // argument list removed), any other keyword gives its code text where it yields one.
-bool Accept(CompilerState& state, KeywordId id, std::string_view split_token,
+void Accept(CompilerState& state, KeywordId id, std::string_view split_token,
             std::string_view code_text, std::string_view* code) {
   if (id == kIncludeKeyword) {
     state.IncludePending = true;
@@ -41,7 +41,6 @@ bool Accept(CompilerState& state, KeywordId id, std::string_view split_token,
   } else if (YieldsCode(state, id)) {
     *code = code_text;
   }
-  return true;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -136,8 +135,8 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
           size == 0 ? nullptr : FindPackedKeyword(UpperCased(packed), size);
       if (slot == nullptr || slot->id == kIncludeKeyword) state.review_token = true;
       if (slot == nullptr) return state.IncludePending;
-      return Accept(state, slot->id, token, std::string_view(slot->code, slot->code_size),
-                    code);
+      Accept(state, slot->id, token, std::string_view(slot->code, slot->code_size), code);
+      return true;
     }
   } else if (token.find(OpenParen) == std::string_view::npos) {
     // Splitting leaves a token without an argument list as it is: longer than a name
@@ -150,7 +149,8 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
             ? nullptr
             : FindPackedKeyword(UpperCased(PackKeywordName(word)), word.size());
     if (slot == nullptr) return state.IncludePending;
-    return Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
+    Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
+    return true;
   }
   std::string copy(token);
   std::string first_argument, second_argument;
@@ -174,7 +174,8 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     built = KeywordCode(id, first_argument, second_argument);
     code_text = built;
   }
-  return Accept(state, id, copy, code_text, code);
+  Accept(state, id, copy, code_text, code);
+  return true;
 }
 
 bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode) {

@@ -68,41 +68,6 @@ const KeywordEntry ScreenKeywordTable[32] = {
 
 namespace {
 
-// The decompiler's direction, built once: keyword texts by code byte and SGR number.
-struct CodeIndex {
-  std::array<std::string, 100> text_by_id;
-  std::array<std::string_view, 256> single_byte{};
-  std::array<std::string_view, 256> after_control_f{};
-  std::array<std::string_view, 256> after_control_k{};
-  std::array<std::string_view, 48> by_sgr{};
-
-  CodeIndex() {
-    for (KeywordId id = 1; id <= kLastKeyword; ++id) {
-      text_by_id[id] = std::string("[") + KeywordById(id).name + "]";
-    }
-    for (const KeywordEntry& row : ControlKeywordTable) {
-      const std::string_view code = row.code;
-      const std::string_view text = text_by_id[row.id];
-      if (code.size() == 1) {
-        single_byte[static_cast<unsigned char>(code[0])] = text;
-        continue;
-      }
-      auto& table = code[0] == kControlF ? after_control_f : after_control_k;
-      const unsigned char character = static_cast<unsigned char>(code[1]);
-      table[character] = text;
-      if (character >= 'A' && character <= 'Z') table[character - 'A' + 'a'] = text;
-    }
-    for (const KeywordEntry& row : ScreenKeywordTable) {
-      if (row.sgr >= 0) by_sgr[row.sgr] = text_by_id[row.id];
-    }
-  }
-};
-
-const CodeIndex& Index() {
-  static const CodeIndex index;
-  return index;
-}
-
 // The compiler's direction: names by a multiplicative hash that has no collisions among
 // them, so that a lookup is a single probe of a table that stays in L1.
 class NameIndex {
@@ -209,23 +174,6 @@ std::string KeywordCode(KeywordId id, std::string_view first_argument,
     }
   }
   return code;
-}
-
-std::string_view SingleByteKeyword(unsigned char byte) {
-  return Index().single_byte[byte];
-}
-
-std::string_view ControlFKeyword(unsigned char character) {
-  return Index().after_control_f[character];
-}
-
-std::string_view ControlKKeyword(unsigned char character) {
-  return Index().after_control_k[character];
-}
-
-std::string_view SgrKeyword(int number) {
-  if (number < 0 || number >= static_cast<int>(Index().by_sgr.size())) return {};
-  return Index().by_sgr[number];
 }
 
 }  // namespace vorn

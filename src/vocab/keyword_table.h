@@ -1,5 +1,6 @@
 // The keyword vocabulary: the one table that ties every keyword of the source form to
-// its code in the compiled form, read in both directions.
+// its code in the compiled form, and the only hand-written copy of it. The compiler
+// looks names up here; the parser builds its tables of codes from the rows.
 #ifndef VORN_VOCAB_KEYWORD_TABLE_H_
 #define VORN_VOCAB_KEYWORD_TABLE_H_
 
@@ -64,15 +65,6 @@ std::string_view PlainKeywordCode(KeywordId id);
 // sequence with the argument texts put in character for character.
 std::string KeywordCode(KeywordId id, std::string_view first_argument = {},
                         std::string_view second_argument = {});
-
-// "[NAME]" for a single control byte, or empty when the byte is no single-byte code.
-std::string_view SingleByteKeyword(unsigned char byte);
-// "[NAME]" for the character after ^F or ^K (letters in either case, or 0 to 2),
-// or empty when no row has it.
-std::string_view ControlFKeyword(unsigned char character);
-std::string_view ControlKKeyword(unsigned char character);
-// "[NAME]" for an SGR number that a row holds, or empty.
-std::string_view SgrKeyword(int number);
 
 }  // namespace vorn
 

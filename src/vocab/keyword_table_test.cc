@@ -1,8 +1,10 @@
 #include "vocab/keyword_table.h"
 
+#include <cstdint>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "parse/line_parser.h"
 
 namespace vorn {
 namespace {
@@ -85,6 +87,7 @@ const ScreenRow kScreenRows[] = {
 };
 
 std::string Bracketed(const char* name) { return std::string("[") + name + "]"; }
+std::string NameOf(std::uint8_t id) { return id == 0 ? "" : Bracketed(KeywordById(id).name); }
 
 TEST(KeywordTable, ControlRowsFromNameToCode) {
   ASSERT_EQ(67u, sizeof kControlRows / sizeof kControlRows[0]);
@@ -98,12 +101,21 @@ TEST(KeywordTable, ControlRowsFromNameToCode) {
   }
 }
 
+// The parser's tables, built from the keyword table, read codes back to keywords.
+std::string SingleByteKeyword(unsigned char byte) { return NameOf(Tables().single_byte[byte]); }
+std::string ControlFKeyword(unsigned char c) { return NameOf(Tables().after_control_f[c]); }
+std::string ControlKKeyword(unsigned char c) { return NameOf(Tables().after_control_k[c]); }
+std::string SgrKeyword(int number) {
+  return number < 0 || number >= kColourValues ? ""
+                                               : NameOf(Tables().colour[static_cast<std::size_t>(number)]);
+}
+
 TEST(KeywordTable, ControlRowsFromCodeToKeyword) {
   for (const ControlRow& row : kControlRows) {
     SCOPED_TRACE(row.name);
     const std::string code = row.code;
     if (code.size() == 1) {
-      EXPECT_EQ(Bracketed(row.name), SingleByteKeyword(code[0]));
+      EXPECT_EQ(Bracketed(row.name), SingleByteKeyword(static_cast<unsigned char>(code[0])));
       continue;
     }
     const unsigned char character = static_cast<unsigned char>(code[1]);
