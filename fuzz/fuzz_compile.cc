@@ -1,7 +1,8 @@
 // The compiler against what its input allows. The first byte picks a check:
 //   whole runs: the progress dots, at least one output line per main line and no more
 //     than the includes can add, no code cut off (with code bytes kept out of the
-//     sources), no escape sequence at all without ANSI output;
+//     sources), no escape sequence at all without ANSI output; the same output and
+//     console with warnings looked for, each warning at a line of a file, as text;
 //   a translator that refuses every token: every line comes out as it went in;
 //   the round trip: a compiled file without the forms that the rules change comes back
 //     byte for byte from decompiling it and compiling the result with ANSI output;
@@ -17,6 +18,7 @@
 
 #include "compiler/colour_merge.h"
 #include "compiler/compile_driver.h"
+#include "diag/diagnostics.h"
 #include "decompiler/line_decoder.h"
 #include "fuzz_support.h"
 #include "parse/line_parser.h"
@@ -90,7 +92,8 @@ struct RunResult {
 RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                   vorn::IncludeFiles& includes,
                   bool (*translate)(vorn::CompilerState&, std::string_view,
-                                    std::string&) = nullptr) {
+                                    std::string&) = nullptr,
+                  vorn::Diagnostics* diagnostics = nullptr) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out));
@@ -101,6 +104,8 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   state.console = &console;
   state.includes = &includes;
   if (translate != nullptr) state.translate = translate;
+  state.diagnostics = diagnostics;
+  state.source_name = "main";
   FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
   result.console = console.text();
@@ -155,8 +160,26 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
   for (std::size_t i = 0; i < 3 && i + 2 < sections.size(); ++i) {
     files[kNames[i]] = sections[i + 2];
   }
-  MemoryIncludes includes(std::move(files), sections.size() > 1 ? sections[1] : "", chunk);
+  const std::string standard_input = sections.size() > 1 ? sections[1] : "";
+  MemoryIncludes includes(files, standard_input, chunk);
   const RunResult run = Compile(main_file, ansi, chunk, includes);
+
+  // Looking for warnings changes nothing the run writes.
+  {
+    MemoryIncludes again(files, standard_input, chunk);
+    vorn::WarningList list;
+    vorn::Diagnostics diagnostics(list, 1 + chunk % 64);
+    const RunResult reviewed = Compile(main_file, ansi, chunk, again, nullptr, &diagnostics);
+    FUZZ_CHECK(reviewed.out == run.out);
+    FUZZ_CHECK(reviewed.console == run.console);
+    FUZZ_CHECK(list.warnings().size() + diagnostics.not_shown() == diagnostics.reported());
+    for (const vorn::Warning& warning : list.warnings()) {
+      FUZZ_CHECK(warning.line >= 1 && !warning.file.empty() && !warning.text.empty());
+      for (const char c : vorn::FormatWarning(warning)) {
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
+      }
+    }
+  }
 
   // The messages end their console line; the dots around them count as usual.
   std::string console = run.console;
