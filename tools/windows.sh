@@ -92,6 +92,22 @@ for exe in "$programs"/*.exe; do
 done
 echo "$zip_name.zip: $(echo "$held" | tr '\n' ' ')"
 
+echo "== vorn.exe finds the font beside itself"
+# The page embeds the font next to vorn.exe before any other: with another font of
+# fonts-pc put there under the VGA font's name, the page credits that one.
+beside=$work/font-beside
+cp -r "$programs" "$beside"
+cp /usr/share/fonts/pc/Px_IBM_EGA8.ttf "$beside/Px_IBM_VGA8.ttf"
+printf 'hi\r\n' >"$beside/hi.ans"
+(cd "$beside" && "$emulator" ./vorn.exe view --html page.html hi.ans </dev/null \
+  2>"$beside/stderr") || { echo "vorn.exe view --html failed"; cat "$beside/stderr"; exit 1; }
+if ! grep -q 'Font: <a href="http://int10h.org">Px IBM EGA8</a>' "$beside/page.html" ||
+    grep -q 'warning:' "$beside/stderr"; then
+  echo "vorn.exe: the page does not embed the font beside the program"
+  cat "$beside/stderr"
+  exit 1
+fi
+
 echo "== the Windows console under a terminal"
 # wine shows a real console on a terminal and renders its attributes as SGR sequences:
 # light blue (9) as 94, white (15) as 97. Keys are read without echo: q is ignored,
