@@ -26,8 +26,9 @@
 #     (/proc/self/mem, error 5), and standard input a folder at a name prompt and at a
 #     question (error 21);
 #   - standard output closed: the first console write fails with 9;
-#   - standard output a pipe without a reader, and a pipe whose reader quits while the
-#     program waits for a key: error 32 as exit status, not a death by SIGPIPE;
+#   - standard output a pipe without a reader, a pipe whose reader quits while the
+#     program waits for a key, and one whose reader quits while vorndec waits for more
+#     of its input: error 32 as exit status, not a death by SIGPIPE;
 #   - standard input at its end at the input-name and output-name prompts (the run
 #     ends, status 1, nothing created), at the overwrite question (after ignored keys:
 #     a line end, "Change the output file name.", the output untouched, status 1) and at
@@ -263,6 +264,28 @@ put in.src "$source_line"
 run --keys 'in.src\nout.ans\ny' --stdout reader-quits vorncom
 expect_status 32; expect_console_bytes '\nVORNCOM: '; expect_unchanged
 expect_stderr 'vorncom: cannot write to standard output: Broken pipe'
+
+# The pipe breaks while the decompiler waits for more of its input, right after
+# "Parsing the input file.": the dots of the lines that come next are held back and
+# written in one piece, and that write fails as the first of one write per dot would.
+begin dec_pipe_breaks_during_conversion
+mkfifo in.ans "$root/$case_name.out"
+exec {feed}<>in.ans  # read-write: opening does not wait for a reader
+env --default-signal=PIPE "$bin_dir/vorndec" in.ans out.src < /dev/null \
+  > "$root/$case_name.out" 2> "$root/$case_name.stderr" {feed}>&- &
+pid=$!
+{ cat "$suite_dir/expected/banner.vorndec"
+  printf 'Decompiling in.ans -> out.src.\n\n  Parsing the input file.'; } > "$root/$case_name.expected"
+timeout 60 head -c "$(wc -c < "$root/$case_name.expected")" < "$root/$case_name.out" \
+  > "$root/$case_name.console"
+printf 'line\r\n%.0s' $(seq 20) >&$feed
+exec {feed}>&-
+wait $pid
+status=$?
+expect_status 32
+cmp -s "$root/$case_name.expected" "$root/$case_name.console" ||
+  fail "console differs: $(od -c "$root/$case_name.console" | tail -3)"
+expect_stderr 'vorndec: cannot write to standard output: Broken pipe'
 
 # Standard input at its end at each prompt and question.
 begin dec_eof_at_input_name
