@@ -283,11 +283,17 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     }
     if (kind == PathKind::kOther) {
       failed = CreateFileForWriting(job.output, &sink);
+      if (failed != 0) return error(Message(output_name, "cannot open: " + SystemErrorText(failed)));
     } else {
+      // The new file is made beside the old one, so its folder must take new files.
       failed = safe.Create(FinalTarget(job.output), &sink);
       safe_output = true;
+      if (failed != 0 && output_exists) {
+        return error(Message(output_name, "cannot create a temporary file beside it: " +
+                                              SystemErrorText(failed)));
+      }
+      if (failed != 0) return error(Message(output_name, "cannot create: " + SystemErrorText(failed)));
     }
-    if (failed != 0) return error(Message(output_name, "cannot create: " + SystemErrorText(failed)));
   }
   if (settings.utf8 && settings.conversion == Conversion::kDecompile) {
     sink = std::make_unique<Utf8EncodingSink>(std::move(sink));

@@ -258,6 +258,15 @@ run --user compile secret.src open.src
 expect_status 1; expect_err 'vorn: secret.src: Permission denied\n'
 expect_file open.ans 'O\r\n'
 expect_absent secret.ans
+# An output that may be written but whose folder takes no new file: it is not
+# written over in place, where a failure would leave half of it.
+put fixed/open.ans 'old'
+chmod 666 fixed/open.ans
+chmod 555 fixed
+run --user compile -f -d fixed open.src
+expect_status 1
+expect_err 'vorn: fixed/open.ans: cannot create a temporary file beside it: Permission denied\n'
+expect_file fixed/open.ans 'old'
 
 begin full_device_keeps_old_output
 if [ "$(id -u)" = 0 ] && mkdir full && mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
