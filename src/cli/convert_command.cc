@@ -480,10 +480,14 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
       const auto id = std::make_pair(identity.device, identity.index);
       const auto input = inputs.find(id);
       if (input != inputs.end()) {
-        job.refusal = input->second == i
-                          ? job.output + " is the input file; not replaced"
-                          : job.output + " is an input of this run (" +
-                                plan->jobs[input->second].input + "); not replaced";
+        const std::string& other = plan->jobs[input->second].input;
+        if (input->second == i) {
+          job.refusal = job.output + " is the input file; not replaced";
+        } else {
+          job.refusal = job.output + " is an input of this run" +
+                        (other == job.output ? std::string() : " (" + other + ")") +
+                        "; not replaced";
+        }
         continue;
       }
       by_identity[id].push_back(i);

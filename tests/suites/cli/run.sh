@@ -223,9 +223,18 @@ put a.ans 'source named ans\r\n'
 put b.src 'B\r\n'
 run compile -f a.src a.ans b.src
 expect_status 1
-expect_err 'vorn: a.src: a.ans is an input of this run (a.ans); not replaced\nvorn: a.ans: a.ans is the input file; not replaced\n'
+expect_err 'vorn: a.src: a.ans is an input of this run; not replaced\nvorn: a.ans: a.ans is the input file; not replaced\n'
 expect_file a.ans 'source named ans\r\n'
 expect_file b.ans 'B\r\n'
+# Another input under another name: y.ans is x.src.
+put x.src 'source\r\n'
+ln x.src y.ans
+put x.ans 'X\r\n'
+run decompile -f x.ans y.ans
+expect_status 1
+expect_err 'vorn: x.ans: x.src is an input of this run (y.ans); not replaced\n'
+expect_file x.src 'source\r\n'
+expect_file y.src 'source\r\n'
 
 begin two_inputs_one_output
 put x/menu.src 'X\r\n'
