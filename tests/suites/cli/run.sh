@@ -118,6 +118,10 @@ run --stdin art.ans decompile -o piped.src -
 expect_status 0; expect_same piped.src classic.src; expect_no_out
 run --stdin menu.src compile - -d out
 expect_status 2
+# Standard output that takes nothing: an error of that file, not a silent success.
+"$bin_dir/vorn" decompile -o - art.ans > /dev/full 2> "$work.err"
+status=$?
+expect_status 1; expect_err 'vorn: (standard output): cannot write: No space left on device\n'
 
 # --- includes -------------------------------------------------------------------------
 
