@@ -222,9 +222,14 @@ int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
   } else {
     only_final.push_back({final_grid, ""});
   }
-  const std::string page = RenderHtmlPage(*frames, options);
+  std::string page = RenderHtmlPage(*frames, options);
   if (request.output == "-") {
-    *out += page;
+    // A page can be tens of megabytes: not copied when it is all the output.
+    if (out->empty()) {
+      out->swap(page);
+    } else {
+      *out += page;
+    }
     return 0;
   }
   std::unique_ptr<ByteSink> sink;
