@@ -8,6 +8,19 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 . tools/lib.sh
 
+# step NAME: starts a step; the time of each one is shown at the end.
+times=()
+step_name=
+step_start=$SECONDS
+step() {
+  [ -n "$step_name" ] && times+=("$step_name $(((SECONDS - step_start) / 60))m$(((SECONDS - step_start) % 60))s")
+  step_name=$1
+  step_start=$SECONDS
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
+
+step "installing what the tests need"
 need_build_packages
 # tmux: the terminal test; util-linux: setpriv for the fault tests' unprivileged runs;
 # python3-pyte: the screen comparisons; dpkg-dev, groff-base, man-db: the package and
@@ -18,19 +31,21 @@ need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db \
 # shared corpus.
 export VORN_ALL_SUITES=1
 
-echo "== build and test"
+step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
 
-echo "== sanitized build and tests"
+step "sanitized build and tests"
 bash tools/sanitize.sh
 
-echo "== fuzzing, a short fixed time per target"
+step "fuzzing, a short fixed time per target"
 need_fuzz_packages
 bash tools/fuzz.sh 20
 
-echo "== Windows build under wine"
+step "Windows build under wine"
 bash tools/windows.sh
 
-echo "All test steps passed."
+step ""
+printf '  %s\n' "${times[@]}"
+echo "All test steps passed in $((SECONDS / 60))m$((SECONDS % 60))s."
