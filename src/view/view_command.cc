@@ -394,7 +394,7 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
           ", cursor at row " + std::to_string(screen.cursor_row() + 1) + " column " +
           std::to_string(screen.cursor_column() + 1) +
           (screen.cursor_visible() ? "" : " (hidden)") + ", " +
-          std::to_string(result.lines) + " lines\n";
+          std::to_string(result.lines) + (result.lines == 1 ? " line\n" : " lines\n");
   if (screen.dropped_rows() > 0) {
     *out += "  the canvas kept its last " + std::to_string(kMaxCanvasRows) + " rows; " +
             std::to_string(screen.dropped_rows()) + " scrolled away\n";
