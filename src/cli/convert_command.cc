@@ -368,31 +368,10 @@ void Walk(const std::string& folder, const std::string& relative, const std::str
   }
 }
 
-// The key under which two outputs count as one file: the absolute path with every
-// link resolved as far as the path exists. Folders are resolved once each: a run over
-// a theme has thousands of outputs in a few folders.
-class OutputKeys {
- public:
-  std::string Of(const std::string& output) {
-    const fs::path target = FinalTarget(output);
-    const fs::path folder = target.parent_path();
-    auto found = folders_.find(folder.string());
-    if (found == folders_.end()) {
-      std::error_code error;
-      fs::path resolved = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error);
-      if (error) resolved = fs::absolute(folder, error).lexically_normal();
-      found = folders_.emplace(folder.string(), resolved).first;
-    }
-    return (found->second / target.filename()).string();
-  }
-
- private:
-  std::map<std::string, fs::path> folders_;
-};
-
 struct Plan {
   std::vector<FileJob> jobs;
   std::uint64_t bytes = 0;
+  RunOutputs outputs;
 };
 
 // Finds the files, names their outputs and refuses what would overwrite an input or
@@ -467,7 +446,8 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
     }
   }
   if (conversion == Conversion::kCheck) return true;
-  OutputKeys keys;
+  // Folders are resolved once each: a run over a theme has thousands of outputs in a few.
+  std::map<std::string, std::string> folders;
   std::map<std::string, std::vector<std::size_t>> by_key;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> by_identity;
   for (std::size_t i = 0; i < plan->jobs.size(); ++i) {
@@ -491,8 +471,11 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
         continue;
       }
       by_identity[id].push_back(i);
+      plan->outputs.identities.insert(id);
     }
-    by_key[keys.Of(job.output)].push_back(i);
+    const std::string path = ResolvedPath(job.output, &folders);
+    by_key[path].push_back(i);
+    plan->outputs.paths.insert(path);
   }
   const auto refuse_shared = [plan](const std::vector<std::size_t>& group) {
     if (group.size() < 2) return;
@@ -536,6 +519,8 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
   if (threads > count) threads = static_cast<unsigned>(count);
   if (threads > kMaxJobs) threads = kMaxJobs;
 
+  ConvertSettings settings = line.settings;
+  settings.outputs = &plan.outputs;
   std::vector<JobResult> results(count);
   std::vector<char> done(count, 0);
   std::mutex mutex;
@@ -549,7 +534,7 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
     for (;;) {
       const std::size_t i = next.fetch_add(1);
       if (i >= count) return;
-      JobResult result = RunFileJob(plan.jobs[i], line.settings, &bytes_read);
+      JobResult result = RunFileJob(plan.jobs[i], settings, &bytes_read);
       std::lock_guard<std::mutex> lock(mutex);
       results[i] = std::move(result);
       done[i] = 1;

@@ -1,6 +1,7 @@
 #include "cli/convert_job.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
 #include "cli/cp437_utf8.h"
@@ -194,12 +195,18 @@ class SearchedIncludes : public IncludeFiles {
         if (reason == 0 || (reason == ENOENT && error != ENOENT)) reason = error;
         continue;
       }
+      if (IsOutputOfTheRun(identity, path)) {
+        if (reason == 0 || reason == ENOENT) reason = -2;
+        continue;
+      }
       file_.Open(Guarded(std::move(source), settings_.utf8, path, failure_, nullptr));
       open_ = true;
       return &file_;
     }
     if (reason == -1) {
       last_failure_ = {"it is the output file", tried};
+    } else if (reason == -2) {
+      last_failure_ = {"it is an output of this run", tried};
     } else if (several && reason == ENOENT) {
       last_failure_ = {"more than one entry differs from it only in letter case", tried};
     } else {
@@ -209,6 +216,16 @@ class SearchedIncludes : public IncludeFiles {
   }
 
   IncludeFailure LastFailure() const override { return last_failure_; }
+
+ private:
+  bool IsOutputOfTheRun(const FileIdentity& identity, const std::string& path) const {
+    const RunOutputs* outputs = settings_.outputs;
+    if (outputs == nullptr) return false;
+    return outputs->identities.count({identity.device, identity.index}) != 0 ||
+           outputs->paths.count(ResolvedPath(path)) != 0;
+  }
+
+ public:
 
   int Close() override {
     if (!open_) return 0;
@@ -228,6 +245,27 @@ class SearchedIncludes : public IncludeFiles {
 };
 
 }  // namespace
+
+std::string ResolvedPath(const std::string& name, std::map<std::string, std::string>* folders) {
+  namespace fs = std::filesystem;
+  const fs::path target = FinalTarget(name);
+  const std::string folder = target.parent_path().string();
+  std::string resolved;
+  bool cached = false;
+  if (folders != nullptr) {
+    const auto found = folders->find(folder);
+    cached = found != folders->end();
+    if (cached) resolved = found->second;
+  }
+  if (!cached) {
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, error), error);
+    if (error) path = fs::absolute(folder, error).lexically_normal();
+    resolved = path.string();
+    if (folders != nullptr) folders->emplace(folder, resolved);
+  }
+  return (fs::path(resolved) / target.filename()).string();
+}
 
 std::string ShownName(const std::string& name) {
   return name == kStandardStream ? std::string(kStandardInputName) : name;

@@ -6,12 +6,28 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
 
 enum class Conversion { kCompile, kDecompile, kCheck };
+
+// The files that a run writes. An include that is one of them would be read before or
+// after its own conversion, as the jobs happen to run; it is refused instead, so that
+// the outputs do not depend on the number of jobs.
+struct RunOutputs {
+  std::set<std::string> paths;  // as ResolvedPath gives them
+  std::set<std::pair<std::uint64_t, std::uint64_t>> identities;  // of those that exist
+};
+
+// The absolute path that writing to `name` reaches: a link's target, in its folder with
+// every link resolved as far as it exists. `folders` caches resolved folders, or is null.
+std::string ResolvedPath(const std::string& name,
+                         std::map<std::string, std::string>* folders = nullptr);
 
 // What is the same for every file of a run.
 struct ConvertSettings {
@@ -22,6 +38,7 @@ struct ConvertSettings {
   bool verbose = false;
   // The -I folders, in the order given.
   std::vector<std::string> include_folders;
+  const RunOutputs* outputs = nullptr;
 };
 
 constexpr char kStandardStream[] = "-";

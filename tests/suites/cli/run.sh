@@ -148,6 +148,20 @@ expect_status 0
 expect_err "sub/main.src:1: warning: cannot open include file 'twice.src': more than one entry differs from it only in letter case\n"
 expect_file sub/main.ans 'headercommon\r\n'
 
+begin include_of_an_output_of_the_run
+# b.src includes what a.src compiles to: it would read the old or the new a.ans as the
+# jobs happen to run.
+put a.src 'A [RED]\r\n'
+put a.ans 'old A\r\n'
+put b.src '[INCLUDE a.ans]\r\n'
+run compile -f -j 2 a.src b.src
+expect_status 0
+expect_err "b.src:1: warning: cannot open include file 'a.ans': it is an output of this run\n"
+expect_file b.ans '\r\n'
+run compile -f b.src
+expect_status 0; expect_err ''
+expect_file b.ans 'A \r\n'
+
 begin include_empty_name_refused
 put main.src 'before\r\n[INCLUDE  ]\r\nafter\r\n'
 put ok.src 'fine\r\n'
