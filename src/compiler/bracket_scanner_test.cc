@@ -1,5 +1,6 @@
 #include "compiler/bracket_scanner.h"
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,37 @@ TEST(BracketMap, AnyOpenAgreesWithAScan) {
     for (std::size_t to = from; to <= line.size(); ++to) {
       const bool scan = line.substr(from, to - from).find('[') != std::string::npos;
       ASSERT_EQ(scan, map.AnyOpen(from, to)) << from << " " << to;
+    }
+  }
+}
+
+// The bracket map's vector and word scans against a byte loop, on lines whose brackets
+// stand at every place around the 16-byte and 64-bit ends, from every start.
+TEST(BracketMap, AgreesWithAByteLoop) {
+  std::mt19937 random(5);
+  for (int i = 0; i < 3000; ++i) {
+    std::string line(random() % 200, 'x');
+    for (char& c : line) {
+      const unsigned pick = random() % 8;
+      c = pick == 0 ? '[' : pick == 1 ? ']' : pick == 2 ? static_cast<char>(random()) : 'x';
+    }
+    // The bytes after the line are brackets: the map must not take them in.
+    const std::string memory = line + "[][][][][][][][][][][][][][][][]";
+    BracketMap map;
+    map.Build(std::string_view(memory.data(), line.size()));
+    const auto next = [&line](char bracket, std::size_t from) {
+      const std::size_t at = from < line.size() ? line.find(bracket, from) : std::string::npos;
+      return at == std::string::npos ? kNoPos : at;
+    };
+    for (std::size_t from = 0; from <= line.size() + 1; ++from) {
+      ASSERT_EQ(next('[', from), map.NextOpen(from)) << line << " from " << from;
+      ASSERT_EQ(next(']', from), map.NextClose(from)) << line << " from " << from;
+      std::size_t last = kNoPos;  // the last open bracket from `from` to before `to`
+      for (std::size_t to = from; to <= line.size(); ++to) {
+        if (to > from && line[to - 1] == '[') last = to - 1;
+        ASSERT_EQ(last, map.LastOpen(from, to)) << line << " from " << from << " to " << to;
+        ASSERT_EQ(last != kNoPos, map.AnyOpen(from, to)) << line << " from " << from;
+      }
     }
   }
 }

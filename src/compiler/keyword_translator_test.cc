@@ -1,7 +1,9 @@
 #include "compiler/keyword_translator.h"
 
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -181,6 +183,124 @@ TEST(TranslateToken, ShortIncludeWithSpaceIsNoKeyword) {
   EXPECT_FALSE(TranslateToken(state, "INCLUDE ", code));
   EXPECT_FALSE(state.IncludePending);
   EXPECT_EQ("old", state.IncludeName);
+}
+
+// The plain form of a translation: split the token, find the name by going through the
+// vocabulary's rows, and put the arguments in. The packed lookup must agree with it on
+// every token, whatever bytes follow the token in memory.
+struct Translation {
+  bool accepted = false;
+  std::string code;
+  bool include = false;
+  std::string include_name;
+  bool operator==(const Translation& other) const {
+    return accepted == other.accepted && code == other.code && include == other.include &&
+           include_name == other.include_name;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Translation& t) {
+  return os << "{accepted " << t.accepted << ", code " << testing::PrintToString(t.code)
+            << ", include " << t.include << " " << testing::PrintToString(t.include_name)
+            << "}";
+}
+
+Translation PlainTranslation(std::string token, bool ansi, bool include_pending) {
+  Translation result;
+  std::string first, second;
+  const std::string name = SplitKeyword(token, &first, &second);
+  const KeywordEntry* found = nullptr;
+  for (const KeywordEntry& row : ControlKeywordTable) {
+    if (name == row.name) found = &row;
+  }
+  for (const KeywordEntry& row : ScreenKeywordTable) {
+    if (name == row.name) found = &row;
+  }
+  if (found == nullptr) {
+    result.accepted = include_pending;
+    result.include = include_pending;
+    return result;
+  }
+  result.accepted = true;
+  if (found->id == kIncludeKeyword) {
+    result.include = true;
+    result.include_name = IncludeNameOf(token);
+  } else {
+    result.include = include_pending;
+    if (found->id < kFirstScreenKeyword || ansi) {
+      result.code = KeywordCode(found->id, first, second);
+    }
+  }
+  return result;
+}
+
+Translation FastTranslation(const std::string& token, const std::string& after, bool ansi,
+                            bool include_pending) {
+  // The token with other bytes after it, which the fast path may read but not use.
+  const std::string memory = token + after;
+  CompilerState state;
+  state.AnsiEnabled = ansi;
+  state.IncludePending = include_pending;
+  std::string built;
+  std::string_view code;
+  Translation result;
+  result.accepted = TranslateTokenView(state, std::string_view(memory.data(), token.size()),
+                                       &code, built, memory.size());
+  result.code = std::string(code);
+  result.include = state.IncludePending;
+  result.include_name = state.IncludeName;
+  return result;
+}
+
+std::vector<std::string> TokensToTry() {
+  std::vector<std::string> names;
+  for (const KeywordEntry& row : ControlKeywordTable) names.push_back(row.name);
+  for (const KeywordEntry& row : ScreenKeywordTable) names.push_back(row.name);
+  // Near misses: a letter more, a letter less, a name of 9 letters.
+  names.insert(names.end(), {"PAUS", "PAUSEX", "USERNAMES", "GOTOXYZ", "INCLUDEX", "", "A"});
+  std::vector<std::string> tokens;
+  for (const std::string& name : names) {
+    std::string lower = name, mixed = name;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] >= 'A' && name[i] <= 'Z') {
+        lower[i] = static_cast<char>(name[i] - 'A' + 'a');
+        if (i % 2 == 1) mixed[i] = lower[i];
+      }
+    }
+    for (const std::string& spelled : {name, lower, mixed}) {
+      for (const char* suffix : {"", "(5)", "(1,2)", "(1234,56789)", "(a1)", "()", "(", ")",
+                                 " ", "  x", " file.src", " (3)", "(7) x", "\xe9"}) {
+        tokens.push_back(spelled + suffix);
+        tokens.push_back(" " + spelled + suffix);
+      }
+    }
+  }
+  // Random tokens over the bytes that matter to the rules, of every length up to 12.
+  std::mt19937 random(7);
+  const std::string alphabet = "AEIOUPSRNLDCTGHXYZaeiousr()(),  0123456789\xe1\x7f";
+  for (int i = 0; i < 8000; ++i) {
+    std::string token(random() % 13, ' ');
+    for (char& c : token) c = alphabet[random() % alphabet.size()];
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+TEST(TranslateTokenView, AgreesWithSplittingAndLookingUp) {
+  const std::vector<std::string> tokens = TokensToTry();
+  for (const std::string& token : tokens) {
+    for (const char* after : {"", "]", "RED]xxxxxxxxxxxxxx", "(1)]......"}) {
+      for (const bool ansi : {false, true}) {
+        for (const bool pending : {false, true}) {
+          SCOPED_TRACE(testing::PrintToString(token) + " then " +
+                       testing::PrintToString(std::string(after)) + (ansi ? ", ANSI" : "") +
+                       (pending ? ", include pending" : ""));
+          ASSERT_EQ(PlainTranslation(token, ansi, pending),
+                    FastTranslation(token, after, ansi, pending));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
