@@ -93,10 +93,11 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                   vorn::IncludeFiles& includes,
                   bool (*translate)(vorn::CompilerState&, std::string_view,
                                     std::string&) = nullptr,
-                  vorn::Diagnostics* diagnostics = nullptr) {
+                  vorn::Diagnostics* diagnostics = nullptr,
+                  std::size_t writer_size = vorn::TextWriter::kBufferSize) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
-  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out));
+  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out), writer_size);
   vorn::CapturedConsole console;
   vorn::CompilerState state;
   state.AnsiEnabled = ansi;
@@ -153,7 +154,7 @@ void CheckCodesWhole(const std::string& line) {
 }
 
 void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool clean,
-                   std::size_t chunk) {
+                   std::size_t chunk, std::size_t writer_size) {
   const std::string& main_file = sections[0];
   std::map<std::string, std::string> files;
   const char* const kNames[] = {"a", "b", "c"};
@@ -163,6 +164,14 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
   const std::string standard_input = sections.size() > 1 ? sections[1] : "";
   MemoryIncludes includes(files, standard_input, chunk);
   const RunResult run = Compile(main_file, ansi, chunk, includes);
+  if (writer_size != vorn::TextWriter::kBufferSize) {
+    // Through a writer buffer of a few bytes, and whole reads: the same bytes.
+    MemoryIncludes again(files, standard_input, vorn::TextReader::kBufferSize);
+    const RunResult small = Compile(main_file, ansi, vorn::TextReader::kBufferSize, again,
+                                    nullptr, nullptr, writer_size);
+    FUZZ_CHECK(small.out == run.out);
+    FUZZ_CHECK(small.console == run.console);
+  }
 
   // Looking for warnings changes nothing the run writes.
   {
@@ -361,8 +370,8 @@ std::vector<std::string> SplitSections(std::string_view data) {
 }  // namespace
 
 // Input: a flag byte (bit 0: ANSI output; bit 1: code bytes kept out of the sources,
-// or for the merge, a dense alphabet; bits 2 to 4: the check), a chunk selector, then
-// the data. For whole runs the data is NUL-separated: the main file, standard input,
+// or for the merge, a dense alphabet; bits 2 to 4: the check; bits 5 to 7: for whole
+// runs, the writer's buffer), a chunk selector, then the data. For whole runs the data is NUL-separated: the main file, standard input,
 // and the include files a, b and c.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   ByteCursor cursor(bytes, size);
@@ -381,7 +390,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
           }
         }
       }
-      CheckWholeRun(sections, ansi, clean, chunk);
+      // Bits 5 to 7 pick the writer's buffer; the last of them, with bit 2, stretches
+      // the main file past the ends of the programs' own buffers.
+      const std::uint8_t writer = static_cast<std::uint8_t>(flags >> 5);
+      if (writer == 7 && (flags & 4) != 0) {
+        sections[0] = vorn_fuzz::Stretched(sections[0], vorn_fuzz::kStretchedSize);
+      }
+      CheckWholeRun(sections, ansi, clean, chunk, vorn_fuzz::WriterSize(writer));
       break;
     }
     case 2:

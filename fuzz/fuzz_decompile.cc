@@ -118,13 +118,20 @@ std::string CheckLine(const std::string& line) {
 
 }  // namespace
 
-// Input: a chunk selector, a flag byte (bit 0: turn every code byte into a plain byte),
-// then the compiled file.
+// Input: a chunk selector, a flag byte (bit 0: turn every code byte into a plain byte;
+// bits 1 to 3: the writer's buffer size; bits 4 to 7 all set: the data repeated past
+// the programs' own buffer ends, through a 17-byte writer buffer), then the compiled
+// file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   ByteCursor cursor(bytes, size);
   const std::size_t chunk = vorn_fuzz::ChunkSize(cursor.Byte());
-  const bool plain_only = (cursor.Byte() & 1) != 0;
-  std::string data(cursor.Rest());
+  const std::uint8_t flags = cursor.Byte();
+  const bool plain_only = (flags & 1) != 0;
+  const bool stretched = (flags & 0xF0) == 0xF0;
+  const std::size_t writer_size =
+      stretched ? 17 : vorn_fuzz::WriterSize(static_cast<std::uint8_t>(flags >> 1));
+  std::string data(stretched ? vorn_fuzz::Stretched(cursor.Rest(), vorn_fuzz::kStretchedSize)
+                             : std::string(cursor.Rest()));
   if (plain_only) {
     for (char& c : data) {
       if (IsCodeStart(static_cast<unsigned char>(c))) c = static_cast<char>(c | 0x80);
@@ -133,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   std::string out;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(data, chunk));
-  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out));
+  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out), writer_size);
   vorn::CapturedConsole console;
   FUZZ_CHECK(!vorn::DecompileFile(input, output, console).failed());
   FUZZ_CHECK(output.Close() == 0);

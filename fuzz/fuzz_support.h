@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_file.h"
+
 namespace vorn_fuzz {
 
 [[noreturn]] inline void Fail(const char* property, const char* file, int line) {
@@ -79,6 +81,26 @@ class ByteCursor {
 inline std::size_t ChunkSize(std::uint8_t selector) {
   return selector >= 0xF0 ? std::size_t{1} << 20 : static_cast<std::size_t>(selector % 17) + 1;
 }
+
+// A writer buffer size: mostly a few bytes, so that every line crosses the buffer's end
+// somewhere, sometimes the programs' own.
+inline std::size_t WriterSize(std::uint8_t selector) {
+  static constexpr std::size_t kSizes[] = {vorn::TextWriter::kBufferSize, 1, 2, 3, 17, 64, 5,
+                                           200};
+  return kSizes[selector % 8];
+}
+
+// The data repeated until it holds at least `size` bytes, so that its lines cross the
+// ends of the programs' own reader and writer buffers.
+inline std::string Stretched(std::string_view data, std::size_t size) {
+  std::string stretched;
+  if (data.empty()) return stretched;
+  stretched.reserve(size + data.size());
+  while (stretched.size() < size) stretched.append(data.data(), data.size());
+  return stretched;
+}
+// Past the reader's buffer twice and the writer's once.
+constexpr std::size_t kStretchedSize = 600 * 1024;
 
 }  // namespace vorn_fuzz
 

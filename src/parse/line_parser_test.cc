@@ -1,9 +1,11 @@
 #include "parse/line_parser.h"
 
+#include <cctype>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -323,6 +325,42 @@ TEST(ParseLine, EveryByteAfterEscAgreesOnBothPaths) {
         CheckedEvents(line + "m" + std::string(40, 'y'));
       }
     }
+  }
+}
+
+// Every row of the vocabulary's screen table as the compiler writes it, with numbers of
+// every length and letters in both cases, and every colour list of up to four rows:
+// the mask path and the plain path give the same events (CheckedEvents compares them),
+// alone on the line, and with text after the sequence.
+TEST(ParseLine, EveryScreenRowAgreesOnBothPaths) {
+  std::vector<std::string> sequences;
+  std::vector<std::string> colours;
+  for (const KeywordEntry& row : ScreenKeywordTable) {
+    if (row.id == kIncludeKeyword) continue;
+    for (const char* first : {"", "1", "12", "123", "1234", "007"}) {
+      for (const char* second : {"", "2", "34", "567"}) {
+        const std::string code = KeywordCode(row.id, first, second);
+        sequences.push_back(code);
+        std::string lower = code;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sequences.push_back(lower);
+      }
+    }
+    if (row.sgr >= 0) colours.push_back(std::to_string(row.sgr));
+  }
+  for (const std::string& a : colours) {
+    for (const std::string& b : colours) {
+      sequences.push_back(ESC "[" + a + ";" + b + "m");
+      sequences.push_back(ESC "[" + a + ";" + b + ";" + a + "m");
+      sequences.push_back(ESC "[" + b + ";" + a + ";" + b + ";" + a + "m");
+      sequences.push_back(ESC "[" + a + ";" + b + ";" + a + ";" + b + ";" + a + "m");
+    }
+  }
+  for (const std::string& sequence : sequences) {
+    SCOPED_TRACE(Shown(sequence));
+    CheckedEvents(sequence);
+    CheckedEvents(sequence + "x" + std::string(40, 'y'));
+    CheckedEvents("ab" + sequence + sequence);
   }
 }
 

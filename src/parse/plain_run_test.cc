@@ -1,16 +1,18 @@
+#include <array>
 #include <cstddef>
 #include <random>
 #include <string>
 
-#include "decompiler/line_decoder.h"
 #include "gtest/gtest.h"
+#include "parse/line_parser.h"
 
 namespace vorn {
 namespace {
 
 // The plain form of the word-at-a-time scan: one byte at a time.
 std::size_t PlainRunEndByBytes(const std::string& data, std::size_t pos) {
-  while (pos < data.size() && !IsControlByte(static_cast<unsigned char>(data[pos]))) ++pos;
+  const std::array<bool, 256>& starts_code = Tables().starts_code;
+  while (pos < data.size() && !starts_code[static_cast<unsigned char>(data[pos])]) ++pos;
   return pos;
 }
 
@@ -25,7 +27,7 @@ TEST(PlainRunEnd, AgreesWithAByteLoop) {
       data[at + 9] = static_cast<char>(255 - value);
       for (std::size_t start = 0; start <= data.size(); ++start) {
         ASSERT_EQ(PlainRunEndByBytes(data, start),
-                  internal::PlainRunEnd(data.data(), start, data.size()))
+                  parse_internal::PlainRunEnd(data.data(), start, data.size(), Tables().starts_code))
             << "byte " << value << " at " << at << ", start " << start;
       }
     }
@@ -40,7 +42,7 @@ TEST(PlainRunEnd, AgreesWithAByteLoop) {
     }
     const std::size_t start = data.empty() ? 0 : random() % (data.size() + 1);
     ASSERT_EQ(PlainRunEndByBytes(data, start),
-              internal::PlainRunEnd(data.data(), start, data.size()));
+              parse_internal::PlainRunEnd(data.data(), start, data.size(), Tables().starts_code));
   }
 }
 
