@@ -243,7 +243,10 @@ echo "== same output as the Linux programs"
 
 compared=0
 differ=0
-transient=0
+restarted=0
+# Every run that differs is kept here, both sides, for a look afterwards.
+differences=$build/differences
+rm -rf "$differences"
 
 # The console as the Windows programs write it: each LF that follows no CR is CR LF.
 windows_line_ends() { perl -pe 's/(?<!\r)\n/\r\n/g'; }
@@ -288,29 +291,40 @@ same_sides() {
   }
 }
 
+# wine_started_nothing: the Windows run left no trace at all, where the Linux one wrote
+# to its console: not one console byte (both programs write their banner before
+# anything else) and its folder exactly as it was copied. That is a program wine never
+# started, seen once on a loaded machine; any other difference is the programs'.
+wine_started_nothing() {
+  [ ! -s "$work/windows.console" ] && [ -s "$work/linux.console" ] &&
+    diff -r -q "$dir" "$work/windows" >/dev/null 2>&1
+}
+
 # run_both SET DIR PROGRAM INPUT OUTPUT [SWITCH...]: runs the program of each build on
-# a copy of DIR and compares the output file and the console. A difference is shown
-# with both sides and the Windows program is run once more: one that comes back is a
-# failure; one that does not is put down to wine and only shown.
+# a copy of DIR and compares the output file and the console. A Windows run that wine
+# never started is made again (twice at most), and said so; every difference fails,
+# shown with both sides and kept under $differences.
 run_both() {
   local set=$1 dir=$2 program=$3 input=$4 output=$5
   shift 5
-  local what="$set: $program $input $output $*" how
+  local what="$set: $program $input $output $*" how attempt
   run_side linux "$native/$program" "$input" "$output" "$@"
-  run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
+  for attempt in 1 2 3; do
+    run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
+    wine_started_nothing && [ $attempt -lt 3 ] || break
+    echo "$what: wine started nothing (exit status $(cat "$work/windows.status")), run again"
+    sed -n '1,6{s/^/    errors: /;p}' "$work/windows.errors" | cat -v
+    restarted=$((restarted + 1))
+  done
   compared=$((compared + 1))
   how=$(same_sides) && return
   echo "$what: $how"
   show_sides
-  run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
-  if how=$(same_sides); then
-    echo "  run again under wine: the same as Linux this time"
-    transient=$((transient + 1))
-  else
-    echo "  run again under wine: $how again"
-    show_sides
-    differ=$((differ + 1))
-  fi
+  differ=$((differ + 1))
+  local kept="$differences/$differ"
+  mkdir -p "$kept"
+  cp -a "$work/linux" "$work/windows" "$work"/linux.* "$work"/windows.* "$kept/"
+  echo "$what" >"$kept/what"
 }
 
 # Both programs, the compiler with and without escape sequences, on every file.
@@ -342,6 +356,10 @@ else
   echo "(no shared corpus at $corpus: compared without it)"
 fi
 
-echo "$compared runs compared, $differ differ ($transient differed once under wine and not again)"
-[ "$differ" = 0 ]
+echo "$compared runs compared, $differ differ; $restarted Windows runs made again" \
+  "because wine started nothing"
+[ "$differ" = 0 ] || {
+  echo "both sides of each difference are in $differences"
+  exit 1
+}
 echo "Windows build: all steps passed."
