@@ -371,8 +371,8 @@ std::vector<std::string> SplitSections(std::string_view data) {
 
 // Input: a flag byte (bit 0: ANSI output; bit 1: code bytes kept out of the sources,
 // or for the merge, a dense alphabet; bits 2 to 4: the check; bits 5 to 7: for whole
-// runs, the writer's buffer), a chunk selector, then the data. For whole runs the data is NUL-separated: the main file, standard input,
-// and the include files a, b and c.
+// runs, the writer's buffer), a chunk selector, then the data. For whole runs the data
+// is NUL-separated: the main file, standard input, and the include files a, b and c.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   ByteCursor cursor(bytes, size);
   const std::uint8_t flags = cursor.Byte();

@@ -9,7 +9,11 @@
 namespace vorn {
 namespace {
 
-// The plain form of the word-at-a-time scan: one byte at a time.
+// The word-at-a-time scan, and its plain form: one byte at a time.
+std::size_t ScannedRunEnd(const std::string& data, std::size_t pos) {
+  return parse_internal::PlainRunEnd(data.data(), pos, data.size(), Tables().starts_code);
+}
+
 std::size_t PlainRunEndByBytes(const std::string& data, std::size_t pos) {
   const std::array<bool, 256>& starts_code = Tables().starts_code;
   while (pos < data.size() && !starts_code[static_cast<unsigned char>(data[pos])]) ++pos;
@@ -26,8 +30,7 @@ TEST(PlainRunEnd, AgreesWithAByteLoop) {
       data[at] = static_cast<char>(value);
       data[at + 9] = static_cast<char>(255 - value);
       for (std::size_t start = 0; start <= data.size(); ++start) {
-        ASSERT_EQ(PlainRunEndByBytes(data, start),
-                  parse_internal::PlainRunEnd(data.data(), start, data.size(), Tables().starts_code))
+        ASSERT_EQ(PlainRunEndByBytes(data, start), ScannedRunEnd(data, start))
             << "byte " << value << " at " << at << ", start " << start;
       }
     }
@@ -41,8 +44,7 @@ TEST(PlainRunEnd, AgreesWithAByteLoop) {
       c = random() % 4 == 0 ? bytes[random() % bytes.size()] : static_cast<char>(random());
     }
     const std::size_t start = data.empty() ? 0 : random() % (data.size() + 1);
-    ASSERT_EQ(PlainRunEndByBytes(data, start),
-              parse_internal::PlainRunEnd(data.data(), start, data.size(), Tables().starts_code));
+    ASSERT_EQ(PlainRunEndByBytes(data, start), ScannedRunEnd(data, start));
   }
 }
 
