@@ -8,6 +8,10 @@
 #
 #   run.sh BIN_DIR
 set -uo pipefail
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
+  exit 2
+fi
 bin_dir=$(cd "$1" && pwd)
 suite=$(cd "$(dirname "$0")" && pwd)
 
