@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "compiler/compile_driver.h"
+#include "cli/output_files.h"
 #include "compiler/include_reader.h"
 #include "diag/diagnostics.h"
 #include "parse/line_parser.h"
@@ -468,8 +469,10 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
 
   const std::string name = DisplayName(request.input);
   const bool is_source = request.source || EndsWithSrc(request.input);
-  // Standard input and sources are held in memory (they are read twice); files are
-  // read twice from the disk, so that their memory stays small.
+  // Standard input, pipes and devices, and sources are held in memory (they are read
+  // twice); files are read twice from the disk, so that their memory stays small.
+  const bool regular_file =
+      request.input != "-" && KindOfPath(request.input) == PathKind::kFile;
   std::string held;
   bool holding = false;
   ViewResult result;
@@ -480,7 +483,7 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     }
     return OpenFileForReading(request.input, source);
   };
-  if (request.input == "-" || is_source) {
+  if (!regular_file || is_source) {
     std::unique_ptr<ByteSource> source;
     int error = 0;
     if (request.input == "-") {
@@ -564,6 +567,7 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       return kViewInputProblem;
     }
     std::unique_ptr<char[]> buffer(new char[kChunkSize]);
+    std::uint64_t read_bytes = 0;
     for (;;) {
       std::size_t count = 0;
       const int read_again = again->Read(buffer.get(), kChunkSize, &count);
@@ -572,6 +576,7 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
         return kViewInputProblem;
       }
       if (count == 0) break;
+      read_bytes += count;
       if (!feeder.Feed(buffer.get(), count)) {
         *err += Message(name, "line " + std::to_string(feeder.line_being_read()) +
                                   " is longer than 1 MiB, which no display file's is");
@@ -579,6 +584,11 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       }
     }
     again->Close();
+    // A file that changed between the two readings would show a screen of neither.
+    if (read_bytes != scan.size) {
+      *err += Message(name, "the file changed while it was read");
+      return kViewInputProblem;
+    }
     feeder.Finish();
     result.lines = feeder.lines();
     result.events = host.events();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vorn view where a plain case cannot reach: inputs, caller files and includes that
 # cannot be read (as an unprivileged user: root reads every file), an output that
-# cannot be written, and the colours on a terminal and when they are asked away.
+# cannot be written, a pipe named as the input, and the colours on a terminal and when
+# they are asked away.
 #
 #   run.sh BIN_DIR
 set -u
@@ -62,6 +63,11 @@ check "unreadable include" 1 \
 status=$?
 : > "$root/out"
 check "full output device" 1 "vorn: cannot write the output" ""
+
+# A pipe named as the input can be read only once: it is held, not opened again.
+(cd "$root" && timeout 20 "$vorn" view <(printf 'from a pipe \006A\r\n') >"$root/out" 2>"$root/err")
+status=$?
+check "a pipe as the input" 0 "" "from a pipe Dale Harmon"
 
 # On a terminal the screen comes in its colours, unless they are asked away.
 printf '\033[1;31mred\033[0m plain\r\n' > "$root/red.ans"
