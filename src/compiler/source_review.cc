@@ -242,6 +242,9 @@ std::vector<std::string> Meant(const Hint& hint) {
 // NearKeywordNames, remembered for the conversion.
 const std::vector<std::string>& NearNames(CompilerState& state, std::string_view word) {
   constexpr std::size_t kRemembered = 4096;
+  // No word longer than a name and two more letters is near one.
+  static const std::vector<std::string> kNone;
+  if (word.size() > kKeywordNameCapacity + 2) return kNone;
   auto& memo = state.near_keywords;
   const auto found = memo.find(std::string(word));
   if (found != memo.end()) return found->second;

@@ -181,6 +181,7 @@ TEST(SourceReview, LeavesOrdinaryTextAlone) {
       "[RED][GOTOXY(5,10)][gotoxy(5, 10)][UP][UP(3)][PAUSE][USERNAME][pause][Red]",
       "[INCLUDE clean][include   clean   ]",
       "a[b [c] d] [ ] [] [[RED]] ]] [[ x]y[z",
+      "[USERNAMEXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX] [WAITING] [ALL CAPS HEADING]",
       // Brackets of escape sequences typed into the source.
       ESC "[A" ESC "[?7h" ESC "[0;1;33;44;5m" ESC "[2J " ESC "[HOME] " ESC "[USRNAME]",
       // Lines end in CR LF, a bare LF inside a line is text.
