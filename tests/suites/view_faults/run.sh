@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # vorn view where a plain case cannot reach: inputs, caller files and includes that
-# cannot be read (as an unprivileged user: root reads every file), an output that
+# cannot be read (as an unprivileged user: root reads every file; an include that
+# opens but fails to read), an output that
 # cannot be written, a pipe named as the input, and the colours on a terminal and when
 # they are asked away.
 #
@@ -58,6 +59,12 @@ check "unreadable caller file" 1 \
 run view main.src
 check "unreadable include" 1 \
   "vorn: main.src:1: warning: cannot open include file 'closed.src': Permission denied" "x  y"
+
+# An include that opens but cannot be read: /proc/self/mem fails at its first byte.
+printf 'a [INCLUDE /proc/self/mem] b\r\n' > "$root/mem.src"
+run view mem.src
+check "include that cannot be read" 1 \
+  "vorn: mem.src: an include could not be read: Input/output error" ""
 
 (cd "$root" && "$vorn" view art.ans >/dev/full 2>"$root/err")
 status=$?
