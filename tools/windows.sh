@@ -339,6 +339,8 @@ run_all() {
 
 run_all examples "$top/examples"
 for files in "$top"/tests/e2e/cases/*/files; do
+  # A case that holds on POSIX systems only has no Windows side to compare.
+  [ -f "$(dirname "$files")/posix_only" ] && continue
   run_all "e2e $(basename "$(dirname "$files")")" "$files"
 done
 
