@@ -120,3 +120,56 @@ TEST(ScreenCells, GlyphsThenAttributes) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Bytes through the parser into the model: the events carry what the model needs.
+TEST(LineFeeder, SequencesThroughTheParser) {
+  const struct {
+    const char* file;
+    const char* row0;
+    int attribute;  // of the cell after the text of row 0, where the cursor stopped
+    const char* cursor;
+  } kCases[] = {
+      {ESC "[1;31mA", "A", 0x0C, "0,1"},
+      {ESC "[0;1;5;31;44mA", "A", 0x9C, "0,1"},       // five numbers: foreign
+      {ESC "[38;5;21;48;2;170;0;0mA", "A", 0x41, "0,1"},
+      {ESC "[93;104mA", "A", 0x1E, "0,1"},
+      {ESC "[3;5fA", "", 0x07, "2,5"},
+      {ESC "[;5HA", "    A", 0x07, "0,5"},
+      {"abc" ESC "[2DX", "aXc", 0x07, "0,2"},
+      {"abc" ESC "[1000DX", "Xbc", 0x07, "0,1"},
+      {ESC "[?25l" ESC "[=7hA", "A", 0x07, "0,1"},
+      {"ab" ESC "[s" ESC "[HX" ESC "[uY", "XbY", 0x07, "0,3"},
+      {"ab" ESC "7" ESC "[HX" ESC "8Y", "XY", 0x07, "0,2"},  // ESC 7 / ESC 8 ignored
+      {"abc" ESC "[1;2H" ESC "[1K", "  c", 0x07, "0,1"},
+      {"a" ESC "]0;title" "\x07" "b", "ab", 0x07, "0,2"},
+  };
+  for (const auto& c : kCases) {
+    ScreenModel screen{ScreenOptions{}};
+    CallerProfile caller;
+    CallerProfile::BuiltIn("typical", &caller);
+    HostLayer host(screen, caller, false);
+    const std::string file = c.file;
+    LineFeeder feeder(host, file.size());
+    ASSERT_TRUE(feeder.Feed(file.data(), file.size()));
+    feeder.Finish();
+    std::string row;
+    for (int column = 0; column < 80; ++column) {
+      row += static_cast<char>(screen.grid().At(0, column).glyph);
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    SCOPED_TRACE(testing::PrintToString(file));
+    EXPECT_EQ(c.row0, row);
+    const std::string cursor = std::to_string(screen.cursor_row()) + "," +
+                               std::to_string(screen.cursor_column());
+    EXPECT_EQ(c.cursor, cursor);
+    if (!row.empty() && row.back() != ' ') {
+      EXPECT_EQ(c.attribute, screen.grid().At(0, static_cast<int>(row.size()) - 1).attribute);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn
