@@ -472,6 +472,7 @@ vorn|--help --version check compile decompile view
 vorn compile|menu.src sub 
 vorn decompile|art.ANS sub 
 vorn compile -d|sub 
+vorn view --wrap|deferred immediate 
 CASES
 [ "$(complete_words vorn compile --in)" = "--include-dir " ] || fail "bash: --in is not --include-dir"
 [ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --utf8 -q --quiet -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
