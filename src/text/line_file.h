@@ -150,7 +150,7 @@ class TextWriter {
 
 // A line built in place, right in the writer's free space, so that no line is put
 // together apart and copied. When the line reaches past that space, kInParts writes
-// what it has so far out and goes on (only the line's length is kept), and kWhole moves
+// what it has so far out and goes on, and kWhole moves
 // the line into the writer's spare room and keeps it whole there until the line ends
 // (the compiler rewrites a line before it ends it). Either way the writer gets the
 // bytes that WriteLine would have given it.
@@ -172,7 +172,6 @@ class LineBuilder {
   // Drops what is not handed to the writer yet, and starts a line in the writer's
   // free space as it is now (the writer may have been written to meanwhile).
   void Start() {
-    written_ = 0;
     in_writer_ = writer_->Space() != 0;
     base_ = line_ = next_ = limit_ = nullptr;
     if (in_writer_) {
@@ -181,8 +180,11 @@ class LineBuilder {
     }
   }
 
-  // The length of the line so far, parts already written out included.
-  std::size_t size() const { return written_ + static_cast<std::size_t>(next_ - line_); }
+  // kWhole: the length of the line so far.
+  std::size_t size() const {
+    assert(mode_ == Mode::kWhole);
+    return static_cast<std::size_t>(next_ - line_);
+  }
   // kWhole: the line so far, which may be rewritten in place and cut with Shrink.
   char* data() const {
     assert(mode_ == Mode::kWhole);
@@ -250,7 +252,6 @@ class LineBuilder {
     next_[1] = kLf;
     next_ += 2;
     HandOver();
-    written_ = 0;
   }
 
   // The first failed write so far, or 0.
@@ -274,7 +275,6 @@ class LineBuilder {
     } else if (count != 0) {
       Keep(writer_->Write(std::string_view(base_, count)));
     }
-    written_ += static_cast<std::size_t>(next_ - line_);
     base_ = line_ = next_;
   }
   void TakeSpace(char* start, std::size_t size, bool in_writer) {
@@ -298,7 +298,6 @@ class LineBuilder {
   char* line_ = nullptr;   // where the line's bytes that are still here start
   char* next_ = nullptr;
   char* limit_ = nullptr;
-  std::size_t written_ = 0;  // bytes of the line already handed to the writer
   int error_ = 0;
 };
 

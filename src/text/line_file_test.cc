@@ -340,7 +340,9 @@ TEST(LineBuilder, GivesTheWriterWhatThePlainLinesHold) {
             default:
               break;
           }
-          ASSERT_EQ(line.size(), builder.size());
+          if (mode == LineBuilder::Mode::kWhole) {
+            ASSERT_EQ(line.size(), builder.size());
+          }
         }
         builder.EndLine();
         expected += line + "\r\n";
