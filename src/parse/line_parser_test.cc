@@ -210,6 +210,10 @@ TEST(ParseLine, ForeignControlSequences) {
       {ESC "[2j", "csi(|2||j)"},
       {ESC "[h" ESC "[k" ESC "[U", "csi(|||h) csi(|||k) csi(|||U)"},
       {ESC "[a" ESC "[5b", "csi(|||a) csi(|5||b)"},
+      {ESC "[b" ESC "[c" ESC "[d", "csi(|||b) csi(|||c) csi(|||d)"},
+      {ESC "[123c" ESC "[999d", "csi(|123||c) csi(|999||d)"},
+      {ESC "[S" ESC "[U", "csi(|||S) csi(|||U)"},
+      {ESC "[0;1;33;44M", "csi(|0;1;33;44||M)"},
       {ESC "[31M", "csi(|31||M)"},
       {ESC "[1;2h", "csi(|1;2||h)"},
       // Other numbers with known finals.
