@@ -291,12 +291,17 @@ same_sides() {
   }
 }
 
-# wine_started_nothing: the Windows run left no trace at all, where the Linux one wrote
-# to its console: not one console byte (both programs write their banner before
-# anything else) and its folder exactly as it was copied. That is a program wine never
-# started, seen once on a loaded machine; any other difference is the programs'.
+# wine_started_nothing: wine could not set up the process, so the program never ran: its
+# loader found the fixed address of the shared user data taken ("failed to map the
+# shared user data", STATUS_CONFLICTING_ADDRESSES, about one start in several thousand,
+# as address space layout randomisation falls). The run then left no trace at all, where
+# the Linux one wrote to its console: not one console byte (both programs write their
+# banner first), its folder exactly as it was copied, and that message from wine's
+# memory manager, whose errors the Windows runs show for this. Any other difference is
+# the programs'.
 wine_started_nothing() {
   [ ! -s "$work/windows.console" ] && [ -s "$work/linux.console" ] &&
+    grep -q 'failed to map the shared user data' "$work/windows.errors" &&
     diff -r -q "$dir" "$work/windows" >/dev/null 2>&1
 }
 
@@ -310,7 +315,8 @@ run_both() {
   local what="$set: $program $input $output $*" how attempt
   run_side linux "$native/$program" "$input" "$output" "$@"
   for attempt in 1 2 3; do
-    run_side windows "$emulator" "$programs/$program.exe" "$input" "$output" "$@"
+    run_side windows env WINEDEBUG=-all,err+virtual "$emulator" "$programs/$program.exe" \
+      "$input" "$output" "$@"
     wine_started_nothing && [ $attempt -lt 3 ] || break
     echo "$what: wine started nothing (exit status $(cat "$work/windows.status")), run again"
     sed -n '1,6{s/^/    errors: /;p}' "$work/windows.errors" | cat -v

@@ -38,11 +38,14 @@ name=$(basename "$case_dir")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 work="$scratch/work"
-mkdir "$work"
-if [ -d "$case_dir/files" ]; then cp -a "$case_dir/files/." "$work/"; fi
-if [ -f "$case_dir/setup.sh" ]; then (cd "$work" && bash "$case_dir/setup.sh") || {
-  echo "$name: setup.sh failed"; exit 1; }
-fi
+set_up_work() {
+  rm -rf "$work"
+  mkdir "$work"
+  if [ -d "$case_dir/files" ]; then cp -a "$case_dir/files/." "$work/"; fi
+  if [ -f "$case_dir/setup.sh" ]; then (cd "$work" && bash "$case_dir/setup.sh") || {
+    echo "$name: setup.sh failed"; exit 1; }
+  fi
+}
 
 mapfile -t lines < "$case_dir/args"
 program="${lines[0]}"
@@ -50,9 +53,18 @@ words=("${lines[@]:1}")
 stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
 
-(cd "$work" && "${emulator[@]}" "$bin_dir/$program$exe_suffix" "${words[@]}" \
-  < "$stdin_file" > "$scratch/console" 2> "$scratch/stderr")
-status=$?
+# Under wine a start fails now and then before the program runs, when wine's loader
+# finds the fixed address of the shared user data taken (address space layout
+# randomisation): wine's memory manager says so, and such a start is made again.
+for attempt in 1 2 3; do
+  set_up_work
+  (cd "$work" && WINEDEBUG=-all,err+virtual "${emulator[@]}" "$bin_dir/$program$exe_suffix" \
+    "${words[@]}" < "$stdin_file" > "$scratch/console" 2> "$scratch/stderr")
+  status=$?
+  [ ${#emulator[@]} -gt 0 ] && [ ! -s "$scratch/console" ] && [ $attempt -lt 3 ] &&
+    grep -q 'failed to map the shared user data' "$scratch/stderr" || break
+  echo "$name: wine started nothing, run again"
+done
 
 if [ $update = 1 ]; then
   [ ${#emulator[@]} -gt 0 ] && { echo "$name: update from a native build only"; exit 1; }
