@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "view/cp437.h"
+#include "text/cp437.h"
 #include "view/html_page.h"
 #include "view/page_font.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "view/cp437.h"
+#include "text/cp437.h"
 
 namespace vorn {
 namespace {

@@ -4,7 +4,7 @@
 #include "compiler/colour_merge.h"
 #include "compiler/include_reader.h"
 #include "compiler/source_review.h"
-#include "shell/io_check.h"
+#include "text/io_site.h"
 
 namespace vorn {
 

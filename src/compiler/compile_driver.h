@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "diag/diagnostics.h"
-#include "shell/console_out.h"
+#include "text/console_out.h"
 #include "text/line_file.h"
 
 namespace vorn {

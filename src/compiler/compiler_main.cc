@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
                           vorn::FileIncludes includes(shell.output_identity,
-                                                      &vorn::StandardInput());
+                                                      &vorn::StandardInput(),
+                                                      &vorn::SystemConsole());
                           vorn::StandardErrorWarnings warnings;
                           vorn::Diagnostics diagnostics(warnings);
                           vorn::CompilerState state;

@@ -3,8 +3,7 @@
 #include "compiler/bracket_scanner.h"
 #include "compiler/colour_merge.h"
 #include "compiler/source_review.h"
-#include "shell/console.h"
-#include "shell/io_check.h"
+#include "text/io_site.h"
 
 namespace vorn {
 
@@ -39,7 +38,8 @@ TextReader* FileIncludes::Open(const std::string& name) {
     failure_ = {"it is the output file being written", tried};
     return nullptr;
   }
-  file_.Open(FlushingProgressBeforeReads(std::move(source)));
+  file_.Open(console_ != nullptr ? console_->FlushingBeforeReads(std::move(source))
+                                  : std::move(source));
   open_ = &file_;
   return open_;
 }

@@ -25,11 +25,13 @@ IoFailure CompileIncludeFile(CompilerState& state);
 // one, the empty name opens nothing). A name
 // that cannot be opened as written is looked up once more as a DOS name (see
 // LookUpDosName). The output file being written is never opened as an include, under
-// any name: reading one's own growing output cannot end.
+// any name: reading one's own growing output cannot end. With a `console`, each read of
+// an include file first writes what the console holds back.
 class FileIncludes : public IncludeFiles {
  public:
-  explicit FileIncludes(const FileIdentity& output, TextReader* standard_input = nullptr)
-      : output_(output), standard_input_(standard_input) {}
+  explicit FileIncludes(const FileIdentity& output, TextReader* standard_input = nullptr,
+                        ConsoleOut* console = nullptr)
+      : output_(output), standard_input_(standard_input), console_(console) {}
   TextReader* Open(const std::string& name) override;
   IncludeFailure LastFailure() const override { return failure_; }
   int Close() override;
@@ -37,6 +39,7 @@ class FileIncludes : public IncludeFiles {
  private:
   FileIdentity output_;
   TextReader* standard_input_;
+  ConsoleOut* console_;
   IncludeFailure failure_;
   TextReader file_;
   TextReader* open_ = nullptr;

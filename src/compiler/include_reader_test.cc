@@ -7,7 +7,7 @@
 
 #include "compiler/compile_driver.h"
 #include "gtest/gtest.h"
-#include "shell/console_out.h"
+#include "text/console_out.h"
 #include "text/line_file.h"
 
 namespace vorn {

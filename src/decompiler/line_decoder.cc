@@ -1,6 +1,6 @@
 #include "decompiler/line_decoder.h"
 
-#include "shell/io_check.h"
+#include "text/io_site.h"
 
 namespace vorn {
 namespace internal {

@@ -12,8 +12,8 @@
 
 #include "parse/line_events.h"
 #include "parse/line_parser.h"
-#include "shell/console_out.h"
-#include "shell/io_check.h"
+#include "text/console_out.h"
+#include "text/io_site.h"
 #include "text/line_file.h"
 #include "vocab/keyword_table.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "shell/console_out.h"
-#include "shell/io_check.h"
+#include "text/console_out.h"
+#include "text/io_site.h"
 #include "text/line_file.h"
 
 namespace vorn {

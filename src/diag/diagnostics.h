@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/io_site.h"
+
 namespace vorn {
 
 // The name that stands for standard input where a file name would be.
@@ -95,9 +97,6 @@ std::string IncludeNotOpenedText(std::string_view name, std::string_view tried,
 std::string BareLineFeedsText(std::string_view file);
 std::string ByteOrderMarkText();
 
-// What a failed file operation did, for the line on standard error before the
-// runtime-error message.
-enum class IoVerb { kRead, kWrite, kCreate, kClose };
 // "PROGRAM: cannot write 'out.ans': No space left on device"; an empty file name stands
 // for the standard stream of the verb (standard input for reading, standard output
 // otherwise). Control bytes of the name are shown in caret form.

@@ -49,6 +49,9 @@ class SystemConsoleOut : public ConsoleOut {
     return ConsoleWriteText(text);
   }
   int LineEnd() override { return ConsoleWriteText(kConsoleLineEnd); }
+  std::unique_ptr<ByteSource> FlushingBeforeReads(std::unique_ptr<ByteSource> source) override {
+    return FlushingProgressBeforeReads(std::move(source));
+  }
 };
 
 class ProgressFlushingSource : public ByteSource {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "view/cp437.h"
+#include "text/cp437.h"
 #include "view/palette.h"
 
 namespace vorn {

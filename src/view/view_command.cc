@@ -11,7 +11,7 @@
 #include "shell/console.h"
 #include "shell/console_out.h"
 #include "text/os_file.h"
-#include "view/cp437.h"
+#include "text/cp437.h"
 
 #ifndef VORN_VERSION_TEXT
 #define VORN_VERSION_TEXT "unknown"

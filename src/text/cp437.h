@@ -1,8 +1,8 @@
 // CP437, the character set of the PC's text mode, as Unicode: every view that shows
 // glyphs as text (the UTF-8 screen, the HTML page) and the readers of UTF-8 values that
 // must become CP437 bytes.
-#ifndef VORN_VIEW_CP437_H_
-#define VORN_VIEW_CP437_H_
+#ifndef VORN_TEXT_CP437_H_
+#define VORN_TEXT_CP437_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ void AppendUtf8(char32_t character, std::string* out);
 
 }  // namespace vorn
 
-#endif  // VORN_VIEW_CP437_H_
+#endif  // VORN_TEXT_CP437_H_
