@@ -83,9 +83,19 @@ expect_field Recommends fonts-pc
 expect_field Maintainer "The vorn developers <maintainers@vorn.invalid>"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6; do
-  tr ',' '\n' <<< "$depends" | sed 's/(.*//; s/ //g' | grep -qxF "$library" ||
-    fail "Depends \"$depends\" lacks $library"
+# Every shared library a packaged program loads comes from a package it depends on.
+needed_packages=$(for program in "$build"/vorn "$build"/vorndec "$build"/vorncom; do
+  objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'
+done | sort -u | while read -r library; do
+  path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+  # dpkg knows a library by the path its package installed, which may be a link.
+  [ -n "$path" ] && { dpkg -S "$path" || dpkg -S "$(readlink -f "$path")"; } 2>/dev/null |
+    head -n 1 | cut -d: -f1
+done | sort -u)
+[ -n "$needed_packages" ] || fail "no shared library found for the programs"
+for package in libc6 $needed_packages; do
+  tr ',' '\n' <<< "$depends" | sed 's/(.*//; s/ //g' | grep -qxF "$package" ||
+    fail "Depends \"$depends\" lacks $package"
 done
 
 # --- lintian: every tag is shown; an error or a warning fails.
