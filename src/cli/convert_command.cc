@@ -368,6 +368,11 @@ void Walk(const std::string& folder, const std::string& relative, const std::str
   }
 }
 
+// An input's name inside a message's parentheses.
+std::string InParentheses(const std::string& input) {
+  return input == kStandardStream ? std::string("standard input") : input;
+}
+
 struct Plan {
   std::vector<FileJob> jobs;
   std::uint64_t bytes = 0;
@@ -439,20 +444,40 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
     FileIdentity identity;
     std::uint64_t size = 0;
     const std::string& input = plan->jobs[i].input;
-    if (input != kStandardStream && plan->jobs[i].refusal.empty() &&
-        KindOfPath(input, &identity, nullptr, &size) == PathKind::kFile) {
+    if (input == kStandardStream) {
+      // Standard input redirected from a file is that file, under no name.
+      if (StandardStreamIsFile(0, &identity)) {
+        inputs.emplace(std::make_pair(identity.device, identity.index), i);
+      }
+    } else if (plan->jobs[i].refusal.empty() &&
+               KindOfPath(input, &identity, nullptr, &size) == PathKind::kFile) {
       inputs.emplace(std::make_pair(identity.device, identity.index), i);
       plan->bytes += size;
     }
   }
   if (conversion == Conversion::kCheck) return true;
+  // Standard output redirected to an input would be read while it grows.
+  FileIdentity standard_output;
+  const bool output_is_file = StandardStreamIsFile(1, &standard_output);
   // Folders are resolved once each: a run over a theme has thousands of outputs in a few.
   std::map<std::string, std::string> folders;
   std::map<std::string, std::vector<std::size_t>> by_key;
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::vector<std::size_t>> by_identity;
   for (std::size_t i = 0; i < plan->jobs.size(); ++i) {
     FileJob& job = plan->jobs[i];
-    if (job.output == kStandardStream || !job.refusal.empty()) continue;
+    if (!job.refusal.empty()) continue;
+    if (job.output == kStandardStream) {
+      const auto input = output_is_file ? inputs.find({standard_output.device,
+                                                       standard_output.index})
+                                        : inputs.end();
+      if (input != inputs.end()) {
+        job.refusal = input->second == i ? "standard output is the input file; not written"
+                                         : "standard output is an input of this run (" +
+                                               InParentheses(plan->jobs[input->second].input) +
+                                               "); not written";
+      }
+      continue;
+    }
     FileIdentity identity;
     const PathKind kind = KindOfPath(job.output, &identity);
     if (kind == PathKind::kOther) continue;  // a device or pipe: nothing is replaced
@@ -465,7 +490,7 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
           job.refusal = job.output + " is the input file; not replaced";
         } else {
           job.refusal = job.output + " is an input of this run" +
-                        (other == job.output ? std::string() : " (" + other + ")") +
+                        (other == job.output ? std::string() : " (" + InParentheses(other) + ")") +
                         "; not replaced";
         }
         continue;

@@ -21,6 +21,10 @@ enum class PathKind { kMissing, kFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& name, FileIdentity* identity = nullptr,
                     int* error = nullptr, std::uint64_t* size = nullptr);
 
+// Whether standard input (0) or standard output (1) is a regular file, and which: a
+// redirection can make it one of the run's inputs.
+bool StandardStreamIsFile(int stream, FileIdentity* identity);
+
 // The file that writing to `name` replaces: the final target of a chain of symbolic
 // links, or `name` itself.
 std::string FinalTarget(const std::string& name);

@@ -114,6 +114,13 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
   return PathKind::kOther;
 }
 
+bool StandardStreamIsFile(int stream, FileIdentity* identity) {
+  struct stat info;
+  if (::fstat(stream, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+}
+
 std::string FinalTarget(const std::string& name) {
   std::string path = name;
   // As many links as the system itself follows.

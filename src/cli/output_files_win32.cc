@@ -87,6 +87,18 @@ PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
   return kind;
 }
 
+bool StandardStreamIsFile(int stream, FileIdentity* identity) {
+  const HANDLE handle = GetStdHandle(stream == 0 ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  *identity = {info.dwVolumeSerialNumber,
+               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
+}
+
 std::string FinalTarget(const std::string& name) { return name; }
 
 void PrepareOutputFiles() { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); }

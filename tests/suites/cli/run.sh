@@ -123,6 +123,29 @@ expect_status 2
 status=$?
 expect_status 1; expect_err 'vorn: (standard output): cannot write: No space left on device\n'
 
+begin standard_streams_redirected_to_an_input
+# Decompiled output appended to its own input would grow it as fast as it is read.
+put art.ans "$ans"
+put b.src 'B\r\n'
+timeout 10 "$bin_dir/vorn" decompile -o - art.ans >> art.ans 2> "$work.err"
+status=$?
+expect_status 1; expect_err 'vorn: art.ans: standard output is the input file; not written\n'
+expect_file art.ans "$ans"
+"$bin_dir/vorn" compile - b.src < art.ans >> b.src 2> "$work.err"
+status=$?
+expect_status 1
+expect_err 'vorn: (standard input): standard output is an input of this run (b.src); not written\n'
+expect_file b.src 'B\r\n'
+expect_file b.ans 'B\r\n'
+put b.ans 'old\r\n'
+# Standard input read from the file that -o or another input's output names.
+run --stdin art.ans decompile -f -o art.ans -
+expect_status 1; expect_err 'vorn: (standard input): art.ans is the input file; not replaced\n'
+expect_file art.ans "$ans"
+run --stdin b.ans compile -f - b.src
+expect_status 1; expect_err 'vorn: b.src: b.ans is an input of this run (standard input); not replaced\n'
+expect_file b.ans 'old\r\n'
+
 # --- includes -------------------------------------------------------------------------
 
 begin include_search_order
