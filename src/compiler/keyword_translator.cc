@@ -59,6 +59,57 @@ void TakeDigit(char c, std::string* argument) {
   if (IsDigit(c) && argument->size() < kArgumentCapacity) argument->push_back(c);
 }
 
+std::size_t DigitsFrom(std::string_view token, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < token.size() && IsDigit(token[end])) ++end;
+  return end - pos;
+}
+
+// The common keyword with numbers, NAME(n) or NAME(a,b) with at most three digits each
+// and nothing else in the token, without the copies of the general rule below, to the
+// same result. Returns false for any other token, which the general rule then reads.
+bool TranslateNumbered(CompilerState& state, std::string_view token, std::string_view* code,
+                       std::string& built, bool* accepted) {
+  const std::size_t open = token.find(OpenParen);
+  if (open == std::string_view::npos || open == 0 || open > kKeywordNameCapacity) {
+    return false;
+  }
+  std::size_t pos = open + 1;
+  const std::size_t first_size = DigitsFrom(token, pos);
+  if (first_size == 0 || first_size > kArgumentCapacity) return false;
+  const std::string_view first_argument = token.substr(pos, first_size);
+  pos += first_size;
+  std::string_view second_argument;
+  if (pos < token.size() && token[pos] == ',') {
+    ++pos;
+    const std::size_t second_size = DigitsFrom(token, pos);
+    if (second_size == 0 || second_size > kArgumentCapacity) return false;
+    second_argument = token.substr(pos, second_size);
+    pos += second_size;
+  }
+  if (pos + 1 != token.size() || token[pos] != CloseParen) return false;
+  char name[kKeywordNameCapacity];
+  for (std::size_t i = 0; i < open; ++i) {
+    const char c = token[i];
+    name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  KeywordId id = 0;
+  if (!LookupKeyword(std::string_view(name, open), &id)) {
+    state.review_token = true;
+    *accepted = state.IncludePending;
+    return true;
+  }
+  if (NumbersRead(id) < (second_argument.empty() ? 1 : 2)) state.review_token = true;
+  std::string_view code_text = PlainKeywordCode(id);
+  if (YieldsCode(state, id)) {
+    built = KeywordCode(id, first_argument, second_argument);
+    code_text = built;
+  }
+  Accept(state, id, token.substr(0, open), code_text, code);
+  *accepted = true;
+  return true;
+}
+
 }  // namespace
 
 std::string SplitKeyword(std::string& token, std::string* first_argument,
@@ -152,6 +203,8 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
     return true;
   }
+  bool accepted = false;
+  if (TranslateNumbered(state, token, code, built, &accepted)) return accepted;
   std::string copy(token);
   std::string first_argument, second_argument;
   const std::string name = SplitKeyword(copy, &first_argument, &second_argument);
