@@ -12,6 +12,7 @@
 #include "shell/console_out.h"
 #include "text/os_file.h"
 #include "text/cp437.h"
+#include "view/terminal_view.h"
 
 #ifndef VORN_VERSION_TEXT
 #define VORN_VERSION_TEXT "unknown"
@@ -33,8 +34,9 @@ const char kUsage[] =
     "ends in .src). FILE - reads standard input.\n"
     "\n"
     "Output (one of):\n"
-    "  --text             the final screen as UTF-8 lines (the default when standard\n"
-    "                     output is not a terminal; on a terminal, the same in colour)\n"
+    "  (none)             on a terminal, the screen drawn in place as the host plays\n"
+    "                     the file; else the same as --text\n"
+    "  --text             the final screen as UTF-8 lines\n"
     "  --cells            per row, a line of glyphs and a line of attributes (hex)\n"
     "  --info             the SAUCE record, the host's events and the codes filled in\n"
     "  --html OUT         an HTML page of the screen in the VGA font, written to the\n"
@@ -46,6 +48,14 @@ const char kUsage[] =
     "  --no-blink         blinking cells stay lit\n"
     "  --font FILE        the TrueType font to embed (default: Px_IBM_VGA8.ttf beside\n"
     "                     vorn, else from Debian's fonts-pc)\n"
+    "Terminal (the default output on a terminal):\n"
+    "  --pause MODE       interactive (default: stop at each pause, wait and more\n"
+    "                     prompt until a key; q quits) or ignore (the final screen)\n"
+    "  --wait-ms N        how long a wait holds, 0 to 600000 (default 1000)\n"
+    "  --baud N           play the bytes at a modem's speed, 50 to 1000000\n"
+    "  --colors DEPTH     16 (default), 256 or truecolor (the exact PC shades)\n"
+    "  --alt              draw in the alternate screen, left at the end by a key\n"
+    "  --watch            draw again whenever the file or its includes change\n"
     "Screen:\n"
     "  --cols N           columns, 1 to 255 (default: the SAUCE width, else 80)\n"
     "  --rows N           rows, 1 to 255, or 0 for a canvas that grows (default 25)\n"
@@ -141,10 +151,17 @@ constexpr char kEmptyIncludeReason[] = "an include without a name would read the
 // that an include with an empty name, which would read the keyboard, is refused.
 class ViewIncludes : public IncludeFiles {
  public:
+  explicit ViewIncludes(std::vector<std::string>* opened) : opened_(opened) {}
   TextReader* Open(const std::string& name) override {
     if (name.empty()) {
       empty_name_ = true;
       return nullptr;
+    }
+    if (opened_ != nullptr) {
+      // Watched under both names: one that is missing now may appear.
+      opened_->push_back(name);
+      const DosNameLookup dos = LookUpDosName(name);
+      if (dos.name != name) opened_->push_back(dos.name);
     }
     return files_.Open(name);
   }
@@ -160,14 +177,16 @@ class ViewIncludes : public IncludeFiles {
   // No output file is written, so none is to be kept out.
   FileIncludes files_{FileIdentity{}};
   bool empty_name_ = false;
+  std::vector<std::string>* opened_;
 };
 
 // Compiles a source held in memory with ANSI codes, as vorncom /a does, with its
 // warnings; what follows a Ctrl-Z (a SAUCE record) is kept after the last line. A
 // missing include is an input problem that still lets the screen show.
 bool CompileSource(const std::string& name, const std::string& source,
-                   std::string* compiled, std::string* err, bool* include_missing) {
-  ViewIncludes includes;
+                   std::string* compiled, std::string* err, bool* include_missing,
+                   std::vector<std::string>* included) {
+  ViewIncludes includes(included);
   CapturedConsole console;
   WarningList warnings;
   Diagnostics diagnostics(warnings);
@@ -328,6 +347,16 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
         return false;
       }
       request->settings.push_back(text);
+    } else if (bool takes = false; IsTerminalOption(word, &takes)) {
+      std::string text;
+      if (takes ? !take_value(&text) : !no_value()) return false;
+      if (!ReadTerminalOption(word, text, &request->terminal, usage)) return false;
+    } else if (word == "--pause" && (has_value ? IsTerminalPause(value)
+                                               : i + 1 < words.size() &&
+                                                     IsTerminalPause(words[i + 1]))) {
+      std::string text;
+      if (!take_value(&text)) return false;
+      if (!ReadTerminalOption(word, text, &request->terminal, usage)) return false;
     } else if (bool takes_value = false; IsHtmlOption(word, &takes_value)) {
       std::string text;
       if (takes_value ? !take_value(&text) : !no_value()) return false;
@@ -346,8 +375,17 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
     return false;
   }
   if (!CheckHtmlRequest(request->html, usage)) return false;
+  if (request->terminal.options_given && request->output != ViewRequest::Output::kDefault) {
+    *usage = "--pause interactive|ignore, --wait-ms, --baud, --colors, --alt and --watch "
+             "shape the terminal view, not --text, --cells, --info or --html";
+    return false;
+  }
   if (!have_input) {
     *usage = "no input file (use - for standard input)";
+    return false;
+  }
+  if (request->terminal.watch && request->input == "-") {
+    *usage = "--watch needs a file, not standard input";
     return false;
   }
   return true;
@@ -461,8 +499,25 @@ bool MakeCaller(const ViewRequest& request, CallerProfile* caller, std::string* 
   return true;
 }
 
+// A run of the file in the terminal view.
+struct LiveRun {
+  explicit LiveRun(TerminalSession& terminal) : session(terminal) {}
+  TerminalSession& session;
+  std::vector<std::string> watched;  // the file and a source's includes
+  bool finished = false;  // the screen was shown to the end
+  bool changed = false;   // and --watch saw a file change
+};
+
+// The first message of a run, for the status line.
+std::string FirstProblem(const std::string& err) {
+  std::string line = err.substr(0, err.find('\n'));
+  const std::string prefix = std::string(kProgram) + ": ";
+  if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+  return line;
+}
+
 int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
-         std::string* err) {
+         std::string* err, LiveRun* live) {
   int status = kViewShown;
   CallerProfile caller;
   if (!MakeCaller(request, &caller, err, &status)) return status;
@@ -506,7 +561,8 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       std::string compiled;
       bool include_missing = false;
       if (!CompileSource(request.input == "-" ? std::string(kStandardInputName) : name, held,
-                         &compiled, err, &include_missing)) {
+                         &compiled, err, &include_missing,
+                         live != nullptr ? &live->watched : nullptr)) {
         return kViewInputProblem;
       }
       if (include_missing) status = kViewInputProblem;
@@ -560,6 +616,12 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
       host.set_listener(frames.get());
     }
     LineFeeder feeder(host, shown);
+    std::unique_ptr<TerminalSession::Player> player;
+    if (live != nullptr) {
+      player = std::make_unique<TerminalSession::Player>(live->session, screen);
+      host.set_listener(player.get());
+      if (request.terminal.baud > 0) feeder.set_pacer(player.get());
+    }
     std::unique_ptr<ByteSource> again;
     const int reopen_error = open(&again);
     if (reopen_error != 0) {
@@ -601,6 +663,11 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
 
     switch (request.output) {
       case ViewRequest::Output::kDefault:
+        if (live != nullptr) {
+          live->finished = true;
+          live->changed = live->session.Finish(screen, live->watched, FirstProblem(*err));
+          break;
+        }
         *out += ScreenText(screen.grid(), output_is_terminal && EnvironmentAllowsColours(),
                            request.screen.ice);
         break;
@@ -677,8 +744,17 @@ void LineFeeder::Finish() {
 
 void LineFeeder::Line(std::string_view line, bool ended) {
   host_.StartLine(++line_);
-  ParseLine(line, host_);
-  if (ended) host_.EndLine();
+  if (pacer_ == nullptr) {
+    ParseLine(line, host_);
+    if (ended) host_.EndLine();
+    return;
+  }
+  PacedHost paced(host_, *pacer_);
+  ParseLine(line, paced);
+  if (ended) {
+    host_.EndLine();
+    pacer_->Sent(2);
+  }
 }
 
 std::string ScreenText(const ScreenGrid& grid, bool colours, bool ice) {
@@ -771,7 +847,39 @@ int RunVorn(const std::vector<std::string>& words, bool output_is_terminal,
     *out += kUsage;
     return kViewShown;
   }
-  return View(request, output_is_terminal, out, err);
+  const bool live_view = request.output == ViewRequest::Output::kDefault &&
+                         output_is_terminal && !TerminalIsDumb();
+  if (!live_view) {
+    if (request.terminal.watch) {
+      *err += "vorn view: --watch needs standard output on a terminal (not TERM=dumb)\n" +
+              try_help;
+      return kViewUsage;
+    }
+    return View(request, output_is_terminal, out, err, nullptr);
+  }
+  TerminalSession session(request.terminal, request.screen.ice, DisplayName(request.input));
+  std::string why;
+  if (!session.Open(&why)) {
+    *err += std::string(kProgram) + ": " + why + "\n";
+    return kViewInputProblem;
+  }
+  int status = kViewShown;
+  for (;;) {
+    LiveRun live(session);
+    if (request.input != "-") live.watched.push_back(request.input);
+    std::string run_err;
+    status = View(request, true, out, &run_err, &live);
+    const bool again =
+        request.terminal.watch && !session.quit() &&
+        (live.finished ? live.changed
+                       : session.WaitForChange(live.watched, FirstProblem(run_err)));
+    if (!again) {
+      *err += run_err;
+      break;
+    }
+  }
+  session.Close();
+  return status;
 }
 
 }  // namespace vorn

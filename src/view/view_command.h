@@ -14,6 +14,7 @@
 #include "view/html_view.h"
 #include "view/sauce.h"
 #include "view/screen_model.h"
+#include "view/terminal_view.h"
 
 namespace vorn {
 
@@ -38,6 +39,7 @@ struct ViewRequest {
   std::string caller = "typical";
   std::vector<std::string> settings;  // KEYWORD=value, in order
   HtmlRequest html;
+  TerminalRequest terminal;
 };
 
 // The screen of one display file, with what the host met on the way.
@@ -65,6 +67,8 @@ class LineFeeder {
   bool Feed(const char* data, std::size_t size);
   // Sends the last line, if the file did not end one.
   void Finish();
+  // Tells `pacer` of every byte the host sends.
+  void set_pacer(BytePacer* pacer) { pacer_ = pacer; }
 
   std::uint64_t lines() const { return line_; }
   std::uint64_t line_being_read() const { return line_ + 1; }
@@ -78,6 +82,7 @@ class LineFeeder {
   std::uint64_t line_ = 0;
   bool pending_lf_ = false;
   std::string spill_;
+  BytePacer* pacer_ = nullptr;
 };
 
 // The screen as text: UTF-8 lines, trailing blanks and blank rows cut. With `colours`,

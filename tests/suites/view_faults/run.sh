@@ -76,12 +76,15 @@ check "full output device" 1 "vorn: cannot write the output" ""
 status=$?
 check "a pipe as the input" 0 "" "from a pipe Dale Harmon"
 
-# On a terminal the screen comes in its colours, unless they are asked away.
+# On a terminal the screen is drawn in its colours, unless they are asked away; a
+# terminal that takes no cursor moves gets the text.
 printf '\033[1;31mred\033[0m plain\r\n' > "$root/red.ans"
 for env in "" "NO_COLOR=1" "TERM=dumb"; do
   (cd "$root" && env $env script -qec "$vorn view red.ans" /dev/null) > "$root/tty" 2>&1
   if [ -z "$env" ]; then
-    grep -q $'\033\\[91m\033\\[40mred' "$root/tty"
+    grep -q $'\033\\[0;91;40mred' "$root/tty"
+  elif [ "$env" = "NO_COLOR=1" ]; then
+    ! grep -q $'\033\\[[0-9;]*[34][0-9]m' "$root/tty" && grep -q 'red' "$root/tty"
   else
     ! grep -q $'\033' "$root/tty" && grep -q 'red plain' "$root/tty"
   fi

@@ -1,0 +1,258 @@
+// The terminal of the live view on POSIX systems: the screen goes to standard
+// output, keys come from /dev/tty (so that a file on standard input leaves the
+// keyboard free), one at a time without echo. Ctrl-C, a hang-up or a kill, and
+// Ctrl-Z put the terminal back as it was before the program goes or stops; fg
+// takes the view up again.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "text/os_file_posix.h"
+#include "view/terminal_view.h"
+
+namespace vorn {
+namespace {
+
+// The state the signal handlers read: set up before they are installed.
+int tty = -1;
+struct termios saved_mode;
+struct termios key_mode;
+volatile sig_atomic_t in_key_mode = 0;
+volatile sig_atomic_t view_shown = 0;
+volatile sig_atomic_t continued = 0;
+bool alternate = false;
+// The bytes that leave the view, and those that take it up again after fg: made
+// beforehand, since a handler may only write.
+char leave_bytes[64];
+std::size_t leave_size = 0;
+char enter_bytes[32];
+std::size_t enter_size = 0;
+
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[4];
+struct sigaction previous_stop;
+
+void WriteRaw(const char* data, std::size_t size) {
+  (void)WriteFully(STDOUT_FILENO, data, size);
+}
+
+void MakeLeaveBytes(int exit_row, bool below) {
+  // Colours off, the cursor shown; below the screen, or out of the alternate
+  // screen.
+  std::size_t size = 0;
+  const auto add = [&](const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(leave_bytes + size, text, length);
+    size += length;
+  };
+  add("\x1b[0m\x1b[?25h");
+  if (alternate) {
+    add("\x1b[?1049l");
+  } else if (exit_row > 0) {
+    char move[24];
+    int length = 0;
+    char digits[8];
+    int count = 0;
+    for (int row = exit_row; row > 0 && count < 7; row /= 10)
+      digits[count++] = '0' + row % 10;
+    move[length++] = '\x1b';
+    move[length++] = '[';
+    while (count > 0) move[length++] = digits[--count];
+    move[length++] = ';';
+    move[length++] = '1';
+    move[length++] = 'H';
+    move[length] = '\0';
+    add(move);
+    add(below ? "\r\n" : "\x1b[K");
+  }
+  leave_size = size;
+}
+
+// Async-signal-safe: also runs in the handlers.
+void LeaveView() {
+  if (view_shown) {
+    view_shown = 0;
+    WriteRaw(leave_bytes, leave_size);
+  }
+  if (in_key_mode) {
+    in_key_mode = 0;
+    ::tcsetattr(tty, TCSANOW, &saved_mode);
+  }
+}
+
+void EnterView() {
+  if (tty >= 0) {
+    struct termios now;
+    // The shell may have changed the mode while the job was stopped.
+    if (::tcgetattr(tty, &now) == 0) saved_mode = now;
+    key_mode = saved_mode;
+    key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    key_mode.c_cc[VMIN] = 1;
+    key_mode.c_cc[VTIME] = 0;
+    if (::tcsetattr(tty, TCSANOW, &key_mode) == 0) in_key_mode = 1;
+  }
+  WriteRaw(enter_bytes, enter_size);
+  view_shown = 1;
+}
+
+void OnEnd(int signal_number) {
+  LeaveView();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void OnStop(int signal_number) {
+  const int saved_errno = errno;
+  LeaveView();
+  ::signal(signal_number, SIG_DFL);
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, signal_number);
+  ::raise(signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
+  // Here again after SIGCONT.
+  ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  EnterView();
+  continued = 1;
+  errno = saved_errno;
+}
+
+void Catch(int signal_number, void (*handler)(int),
+           struct sigaction* previous) {
+  ::sigaction(signal_number, nullptr, previous);
+  // A background job or nohup keeps ignoring what it was started ignoring.
+  if (previous->sa_handler == SIG_IGN) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+class PosixTerminal : public Terminal {
+ public:
+  ~PosixTerminal() override { Restore(); }
+
+  void Write(std::string_view bytes) override {
+    WriteRaw(bytes.data(), bytes.size());
+  }
+
+  bool has_keys() const override { return tty >= 0; }
+
+  int WaitKey(int timeout_ms) override {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end =
+        Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (continued) {
+        continued = 0;
+        return kRedraw;
+      }
+      int left = -1;
+      if (timeout_ms >= 0) {
+        left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end -
+                                                                  Clock::now())
+                .count());
+        if (left < 0) return kNoKey;
+      }
+      struct pollfd wanted = {tty, POLLIN, 0};
+      // Without a terminal to read, the time only passes.
+      const int ready = ::poll(&wanted, tty >= 0 ? 1 : 0, left);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return kQuit;
+      }
+      if (ready == 0) return kNoKey;
+      unsigned char key = 0;
+      const ssize_t got = ::read(tty, &key, 1);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return kQuit;
+      // The rest of an arrow or function key's sequence is the same key press.
+      for (;;) {
+        struct pollfd more = {tty, POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0) break;
+        unsigned char rest[64];
+        if (::read(tty, rest, sizeof rest) <= 0) break;
+      }
+      if (key == 3)
+        return kQuit;  // Ctrl-C, where the terminal sends it as a key
+      return key;
+    }
+  }
+
+  void Size(int* width, int* height) override {
+    struct winsize size;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_row > 0) {
+      *width = size.ws_col;
+      *height = size.ws_row;
+    }
+  }
+
+  void SetExitRow(int row, bool below) override {
+    if (row == exit_row_ && below == below_) return;
+    exit_row_ = row;
+    below_ = below;
+    // The handlers must not see the bytes half made.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before);
+    MakeLeaveBytes(row, below);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    LeaveView();
+    for (std::size_t i = 0; i < 4; ++i)
+      ::sigaction(kSignals[i], &previous_actions[i], nullptr);
+    ::sigaction(SIGTSTP, &previous_stop, nullptr);
+    if (tty >= 0) ::close(tty);
+    tty = -1;
+  }
+
+ private:
+  int exit_row_ = 0;
+  bool below_ = false;
+  bool restored_ = false;
+};
+
+}  // namespace
+
+bool OpenTerminal(bool alternate_screen, std::unique_ptr<Terminal>* terminal,
+                  std::string* why) {
+  (void)why;
+  alternate = alternate_screen;
+  tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0 && ::tcgetattr(tty, &saved_mode) != 0) {
+    ::close(tty);
+    tty = -1;
+  }
+  const char* const enter =
+      alternate_screen ? "\x1b[?1049h\x1b[?25l" : "\x1b[?25l";
+  enter_size = std::strlen(enter);
+  std::memcpy(enter_bytes, enter, enter_size);
+  MakeLeaveBytes(0, false);
+  for (std::size_t i = 0; i < 4; ++i)
+    Catch(kSignals[i], OnEnd, &previous_actions[i]);
+  Catch(SIGTSTP, OnStop, &previous_stop);
+  EnterView();
+  *terminal = std::make_unique<PosixTerminal>();
+  return true;
+}
+
+}  // namespace vorn
