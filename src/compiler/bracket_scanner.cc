@@ -2,35 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VORN_SSE2 1
-#endif
+#include "text/fast_bytes.h"
 
 namespace vorn {
-namespace {
-
-int LowestBit(std::uint64_t bits) {
-#if defined(__GNUC__)
-  return __builtin_ctzll(bits);
-#else
-  int bit = 0;
-  while (!(bits & 1)) bits >>= 1, ++bit;
-  return bit;
-#endif
-}
-
-int HighestBit(std::uint64_t bits) {
-#if defined(__GNUC__)
-  return 63 - __builtin_clzll(bits);
-#else
-  int bit = 63;
-  while (!(bits >> 63)) bits <<= 1, --bit;
-  return bit;
-#endif
-}
-
-}  // namespace
 
 void BracketMap::Build(std::string_view line) {
   size_ = line.size();
@@ -45,7 +19,7 @@ void BracketMap::Build(std::string_view line) {
     const std::size_t count = std::min<std::size_t>(64, size_ - base);
     std::uint64_t opens = 0, closes = 0;
     std::size_t i = 0;
-#ifdef VORN_SSE2
+#ifdef VORN_HAS_SSE2
     const __m128i open = _mm_set1_epi8(OpenBracket);
     const __m128i close = _mm_set1_epi8(CloseBracket);
     for (; i + 16 <= count; i += 16) {
@@ -78,7 +52,7 @@ std::size_t BracketMap::Next(const std::vector<std::uint64_t>& bits, std::size_t
     if (++word == words) return kNoPos;
     found = bits[word];
   }
-  return word * 64 + static_cast<std::size_t>(LowestBit(found));
+  return word * 64 + static_cast<std::size_t>(LowestBit64(found));
 }
 
 std::size_t BracketMap::LastOpen(std::size_t from, std::size_t to) const {
@@ -88,7 +62,7 @@ std::size_t BracketMap::LastOpen(std::size_t from, std::size_t to) const {
   std::uint64_t found = opens_[word] & (~std::uint64_t{0} >> (63 - (to - 1) % 64));
   for (;;) {
     if (word == first) found &= ~std::uint64_t{0} << (from % 64);
-    if (found != 0) return word * 64 + static_cast<std::size_t>(HighestBit(found));
+    if (found != 0) return word * 64 + static_cast<std::size_t>(HighestBit64(found));
     if (word == first) return kNoPos;
     found = opens_[--word];
   }

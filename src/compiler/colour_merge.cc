@@ -3,33 +3,29 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
-#define VORN_SSE2 1
-#endif
+#include "text/fast_bytes.h"
+#include "vocab/keyword_table.h"
 
 namespace vorn {
 namespace {
 
-constexpr int kEscape = 27;
-
 // The first ESC at or after `from`, or `size`. A line's sequences are a few bytes
 // apart, so a library call per search costs more than the search itself.
 std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
-#ifdef VORN_SSE2
-  const __m128i escape = _mm_set1_epi8(kEscape);
+#ifdef VORN_HAS_SSE2
+  const __m128i escape = _mm_set1_epi8(kEsc);
   for (; from + 16 <= size; from += 16) {
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), escape)));
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (mask != 0) return from + static_cast<std::size_t>(LowestBit(mask));
   }
   for (; from < size; ++from) {
-    if (bytes[from] == kEscape) return from;
+    if (bytes[from] == kEsc) return from;
   }
   return size;
 #else
   if (from >= size) return size;
-  const void* hit = std::memchr(bytes + from, kEscape, size - from);
+  const void* hit = std::memchr(bytes + from, kEsc, size - from);
   return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes) : size;
 #endif
 }
@@ -82,7 +78,7 @@ std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std:
   };
   for (;;) {
     if (next_resume == std::string::npos && read + 5 >= size) next_resume = write;
-    if (at(read) != kEscape) {
+    if (at(read) != kEsc) {
       // No sequence can start before the next ESC: copy up to it in one go.
       const std::size_t stop = NextEscape(bytes, read + 1, size);
       if (next_resume == std::string::npos) {
@@ -94,7 +90,7 @@ std::size_t MergeColourSequences(char* const bytes, const std::size_t size, std:
       const std::size_t m = at(read + 2) == 'm' ? read + 2 : at(read + 3) == 'm' ? read + 3 : read + 4;
       const std::size_t first_start = write;
       copy(m - read);
-      if (at(m + 1) == kEscape && at(m + 2) == '[' && (at(m + 4) == 'm' || at(m + 5) == 'm')) {
+      if (at(m + 1) == kEsc && at(m + 2) == '[' && (at(m + 4) == 'm' || at(m + 5) == 'm')) {
         bytes[write++] = ';';
         read = m + 3;
       } else {

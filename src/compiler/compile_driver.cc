@@ -18,7 +18,7 @@ IoFailure WriteOutputLine(CompilerState& state, IoSite site) {
 IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
   ConsoleOut& console = *state.console;
   VORN_RETURN_IF_FAILED(console.Write("  Parsing the input file"), site::kConsoleWrite);
-  std::size_t line_count = 0;
+  std::size_t LineCount = 0;
   BracketMap brackets;
   LineBuilder out(*state.OutputFile, LineBuilder::Mode::kWhole);
   std::string spill;
@@ -27,7 +27,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     bool at_end = false;
     VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
     if (at_end) break;
-    ++line_count;
+    ++LineCount;
     state.SourceRest.Clear();
     state.OutputLine.clear();
     state.merge_resume = 0;
@@ -35,8 +35,8 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     // The line is read in place: the reader is left alone until the line is done.
     std::string_view line;
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
-    state.where_line = line_count;
-    if (line_count == 1 && state.diagnostics != nullptr) {
+    state.where_line = LineCount;
+    if (LineCount == 1 && state.diagnostics != nullptr) {
       ReviewFirstLine(state, line, InputFile.LineEndedAtCr());
     }
     brackets.Build(line);
@@ -62,7 +62,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       }
       // A merge over text without ESC changes nothing, so the merge itself is the test.
       if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);
-      if (line_count % kCompilerProgressPeriod == 0) {
+      if (LineCount % kProgressPeriod == 0) {
         VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
       }
       VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite));
@@ -72,7 +72,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       std::size_t resume = 0;
       out.Shrink(MergeColourSequences(out.data(), out.size(), resume));
     }
-    if (line_count % kCompilerProgressPeriod == 0) {
+    if (LineCount % kProgressPeriod == 0) {
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }
     out.EndLine();

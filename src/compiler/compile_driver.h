@@ -14,7 +14,6 @@
 
 namespace vorn {
 
-constexpr std::size_t kCompilerProgressPeriod = 5;
 constexpr std::size_t kNoPos = std::string::npos;
 
 // A source line and how much of it is compiled: the scanner takes pieces off its front.

@@ -3,27 +3,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/fast_bytes.h"
+#include "vocab/packed_keywords.h"
+
 namespace vorn {
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
 // Letters a to z in the word's bytes become A to Z, all at once: the low seven bits of
 // each byte are compared with the range, and bytes from 128 on are left alone.
 std::uint64_t UpperCased(std::uint64_t packed) {
-  const std::uint64_t low = packed & (kOnes * 0x7F);
-  const std::uint64_t from_a = low + kOnes * (0x80 - 'a');
-  const std::uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
-  const std::uint64_t lower = from_a & ~past_z & ~packed & (kOnes * 0x80);
+  const std::uint64_t low = packed & (kEveryByte * 0x7F);
+  const std::uint64_t from_a = low + kEveryByte * (0x80 - 'a');
+  const std::uint64_t past_z = low + kEveryByte * (0x80 - 'z' - 1);
+  const std::uint64_t lower = from_a & ~past_z & ~packed & (kEveryByte * 0x80);
   return packed - (lower >> 2);
-}
-
-// Bytes of the word equal to `c` get their top bit set.
-std::uint64_t BytesEqual(std::uint64_t packed, char c) {
-  const std::uint64_t x = packed ^ (kOnes * static_cast<unsigned char>(c));
-  // The exact test: (x | (x & 0x7F.. + 0x7F..)) has bit 7 clear only for zero bytes.
-  const std::uint64_t low = x & (kOnes * 0x7F);
-  return ~((low + kOnes * 0x7F) | x) & (kOnes * 0x80);
 }
 
 // Whether a found keyword yields its code text: screen keywords only with ANSI output.

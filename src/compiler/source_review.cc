@@ -7,6 +7,7 @@
 #include "compiler/keyword_translator.h"
 #include "diag/keyword_hints.h"
 #include "vocab/keyword_table.h"
+#include "vocab/packed_keywords.h"
 
 namespace vorn {
 namespace {

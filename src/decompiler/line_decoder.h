@@ -4,22 +4,15 @@
 #ifndef VORN_DECOMPILER_LINE_DECODER_H_
 #define VORN_DECOMPILER_LINE_DECODER_H_
 
-#include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "parse/line_events.h"
-#include "parse/line_parser.h"
 #include "text/console_out.h"
 #include "text/io_site.h"
 #include "text/line_file.h"
-#include "vocab/keyword_table.h"
 
 namespace vorn {
-
-constexpr std::size_t kProgressPeriod = 5;
 
 // The source text of one compiled line (without its line end).
 std::string DecodeCompiledLine(std::string_view CompiledLine);
@@ -68,96 +61,9 @@ class StringOutput {
 template <typename Out>
 void DecodeLineTo(std::string_view CompiledLine, Out& out);
 
-// --- implementation of the templates ---
-
-namespace internal {
-
-// The keyword texts by id, "[NAME]", and empty for id 0; and the opening of a keyword
-// with numbers, "[NAME(".
-struct KeywordTexts {
-  std::array<PaddedText, kLastKeyword + 1> plain;
-  std::array<PaddedText, kLastKeyword + 1> open;
-  PaddedText comma;
-  PaddedText close;
-};
-extern const KeywordTexts kKeywordTexts;
-
-// The source text of each event, into any output.
-template <typename Out>
-class SourceWriter {
- public:
-  SourceWriter(Out& out, const char* line_end) : out_(out), line_end_(line_end) {}
-
-  VORN_ALWAYS_INLINE void OnText(std::string_view run) {
-    if (run.size() <= kPaddedSize &&
-        static_cast<std::size_t>(line_end_ - run.data()) >= kPaddedSize) {
-      // Most runs are short: one fixed-size copy.
-      out_.Reserve(kPaddedSize);
-      out_.PutPadded(run.data(), run.size());
-    } else {
-      out_.Append(run.data(), run.size());
-    }
-  }
-  VORN_ALWAYS_INLINE void OnControl(const ControlEvent& event) { PutKeyword(event.keyword); }
-  // A ^F or ^K whose letter has no row adds nothing.
-  VORN_ALWAYS_INLINE void OnHostCode(const HostCodeEvent& event) {
-    PutKeyword(event.keyword);
-  }
-  VORN_ALWAYS_INLINE void OnScreen(const ScreenEvent& event) {
-    const KeywordTexts& texts = kKeywordTexts;
-    out_.Reserve(kMaxCodeText);
-    if (event.numbers[0].empty()) {
-      // A keyword per colour number; the places past the last hold id 0, which puts
-      // nothing.
-      for (int i = 0; i < ScreenEvent::kMaxKeywords; ++i) {
-        const PaddedText& text = texts.plain[static_cast<std::size_t>(event.keywords[i])];
-        out_.PutPadded(text.text, text.size);
-      }
-      return;
-    }
-    Put(texts.open[static_cast<std::size_t>(event.keywords[0])]);
-    PutNumber(event.numbers[0]);
-    if (!event.numbers[1].empty()) {
-      Put(texts.comma);
-      PutNumber(event.numbers[1]);
-    }
-    Put(texts.close);
-  }
-  // A sequence outside the vocabulary is kept as its own bytes.
-  VORN_ALWAYS_INLINE void OnForeign(const ForeignEvent& event) { OnText(event.bytes); }
-
- private:
-  VORN_ALWAYS_INLINE void Put(const PaddedText& text) { out_.PutPadded(text.text, text.size); }
-  VORN_ALWAYS_INLINE void PutKeyword(KeywordId id) {
-    out_.Reserve(kPaddedSize);
-    Put(kKeywordTexts.plain[static_cast<std::size_t>(id)]);
-  }
-  // A recognised number has at most three digits: copied into a block of its own,
-  // since the line may end right behind it.
-  VORN_ALWAYS_INLINE void PutNumber(std::string_view number) {
-    char block[kPaddedSize] = {};
-    for (std::size_t i = 0; i < number.size() && i < kMaxNumberDigits; ++i) {
-      block[i] = number[i];
-    }
-    out_.PutPadded(block, number.size());
-  }
-
-  Out& out_;
-  const char* line_end_;
-};
-
-}  // namespace internal
-
-template <typename Out>
-void DecodeLineTo(std::string_view CompiledLine, Out& output) {
-  // The loop works on a copy of the output that nothing else can see, so that the
-  // bytes it writes cannot touch it and its state stays in registers.
-  Out out = output;
-  internal::SourceWriter<Out> writer(out, CompiledLine.data() + CompiledLine.size());
-  ParseLine(CompiledLine, writer);
-  output = out;
-}
-
 }  // namespace vorn
+
+// The templates' bodies: the keyword texts and the writer of each event.
+#include "decompiler/source_writer.h"
 
 #endif  // VORN_DECOMPILER_LINE_DECODER_H_

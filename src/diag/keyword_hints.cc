@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vocab/keyword_table.h"
+#include "vocab/packed_keywords.h"
 
 namespace vorn {
 namespace {

@@ -28,21 +28,8 @@
 #include <string_view>
 
 #include "parse/line_events.h"
+#include "text/fast_bytes.h"
 #include "vocab/keyword_table.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
-// The line loop's hot steps are inlined whole, so that its state stays in registers;
-// the rare ones stay out of it.
-#if defined(__GNUC__)
-#define VORN_ALWAYS_INLINE inline __attribute__((always_inline))
-#define VORN_NOINLINE __attribute__((noinline))
-#else
-#define VORN_ALWAYS_INLINE inline
-#define VORN_NOINLINE
-#endif
 
 namespace vorn {
 
@@ -122,7 +109,7 @@ struct ByteMasks {
 };
 
 inline ByteMasks MasksOf(const unsigned char* s) {
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef VORN_HAS_SSE2
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
   // Digits are the bytes above '0' - 1 and below '9' + 1, taken as signed.
   const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
@@ -137,19 +124,6 @@ inline ByteMasks MasksOf(const unsigned char* s) {
     masks.semicolons |= unsigned{s[i] == ';'} << i;
   }
   return masks;
-#endif
-}
-
-inline unsigned LowestBit(unsigned mask) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctz(mask));
-#else
-  unsigned bit = 0;
-  while (!(mask & 1u)) {
-    mask >>= 1;
-    ++bit;
-  }
-  return bit;
 #endif
 }
 
@@ -279,21 +253,19 @@ namespace parse_internal {
 // eight bytes at a time are tested for one below 28 first; the table decides on those.
 inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t length,
                                const std::array<bool, 256>& starts_code) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   while (pos + 8 <= length) {
     std::uint64_t word;
     std::memcpy(&word, data + pos, sizeof word);
     // The high bit of each byte below 28 (and of none above it), as in a test for a
     // zero byte.
-    const std::uint64_t low = (word - kOnes * 28) & ~word & kHighs;
+    const std::uint64_t low = BytesBelow(word, 28);
     if (low == 0) {
       pos += 8;
       continue;
     }
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#ifdef VORN_LITTLE_ENDIAN
     // The lowest flag is the first byte below 28 (a borrow only runs upwards).
-    pos += static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    pos += static_cast<std::size_t>(LowestBit64(low)) / 8;
     if (starts_code[static_cast<unsigned char>(data[pos])]) return pos;
     ++pos;
 #else

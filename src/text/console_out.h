@@ -4,6 +4,7 @@
 #ifndef VORN_TEXT_CONSOLE_OUT_H_
 #define VORN_TEXT_CONSOLE_OUT_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include "text/line_file.h"
 
 namespace vorn {
+
+// Both conversions write a progress dot after every this many lines of their input.
+constexpr std::size_t kProgressPeriod = 5;
 
 class ConsoleOut {
  public:

@@ -12,11 +12,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__GNUC__)
-#define VORN_TEXT_NOINLINE __attribute__((noinline))
-#else
-#define VORN_TEXT_NOINLINE
-#endif
+#include "text/fast_bytes.h"
 
 namespace vorn {
 
@@ -285,11 +281,11 @@ class LineBuilder {
 
   // The rare steps, out of the callers' loops. They take and give the builder by value,
   // so that a loop's copy of it is never seen from outside and can stay in registers.
-  VORN_TEXT_NOINLINE static LineBuilder WithRoom(LineBuilder out, std::size_t size);
-  VORN_TEXT_NOINLINE static LineBuilder AppendedInParts(LineBuilder out, const char* data,
+  VORN_NOINLINE static LineBuilder WithRoom(LineBuilder out, std::size_t size);
+  VORN_NOINLINE static LineBuilder AppendedInParts(LineBuilder out, const char* data,
                                                         std::size_t size);
-  VORN_TEXT_NOINLINE static LineBuilder Grown(LineBuilder out, std::size_t size);
-  VORN_TEXT_NOINLINE static LineBuilder Ended(LineBuilder out);
+  VORN_NOINLINE static LineBuilder Grown(LineBuilder out, std::size_t size);
+  VORN_NOINLINE static LineBuilder Ended(LineBuilder out);
 
   TextWriter* writer_;
   Mode mode_;

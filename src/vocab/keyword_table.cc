@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vocab/packed_keywords.h"
+
 namespace vorn {
 
 const KeywordEntry ControlKeywordTable[67] = {

@@ -1,0 +1,86 @@
+// The speed machinery of the hot loops, in one place: the one test for vector
+// instructions, the inlining attributes, and the bit tricks on words and masks of bytes.
+// Every path here gives the same results as the plain one beside it; only the time
+// differs.
+#ifndef VORN_TEXT_FAST_BYTES_H_
+#define VORN_TEXT_FAST_BYTES_H_
+
+#include <cstdint>
+
+// SSE2: 16 bytes compared at once. Every x86-64 processor has it.
+#if defined(__SSE2__) || defined(_M_X64)
+#define VORN_HAS_SSE2 1
+#include <emmintrin.h>
+#endif
+
+// Words read from memory hold their first byte lowest.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define VORN_LITTLE_ENDIAN 1
+#endif
+
+// The line loops' hot steps are inlined whole, so that their state stays in registers;
+// the rare ones stay out of them.
+#if defined(__GNUC__)
+#define VORN_ALWAYS_INLINE inline __attribute__((always_inline))
+#define VORN_NOINLINE __attribute__((noinline))
+#else
+#define VORN_ALWAYS_INLINE inline
+#define VORN_NOINLINE
+#endif
+
+namespace vorn {
+
+// The byte 0x01, and the byte 0x80, in every byte of a word: times a byte value, the
+// value in every byte.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kEveryHighBit = 0x8080808080808080ull;
+
+// The number of the lowest (highest) set bit; the mask must not be 0.
+inline unsigned LowestBit(unsigned mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#else
+  unsigned bit = 0;
+  while (!(mask & 1u)) mask >>= 1, ++bit;
+  return bit;
+#endif
+}
+
+inline unsigned LowestBit64(std::uint64_t mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(mask));
+#else
+  unsigned bit = 0;
+  while (!(mask & 1u)) mask >>= 1, ++bit;
+  return bit;
+#endif
+}
+
+inline unsigned HighestBit64(std::uint64_t mask) {
+#if defined(__GNUC__)
+  return 63u - static_cast<unsigned>(__builtin_clzll(mask));
+#else
+  unsigned bit = 63;
+  while (!(mask >> 63)) mask <<= 1, --bit;
+  return bit;
+#endif
+}
+
+// The high bit of each byte of `word` below `limit` (1 to 128), as in the test for a
+// zero byte: exact for the lowest such byte, and a byte above it may be flagged too
+// (a borrow only runs upwards). 0 when there is none.
+constexpr std::uint64_t BytesBelow(std::uint64_t word, unsigned limit) {
+  return (word - kEveryByte * limit) & ~word & kEveryHighBit;
+}
+
+// The high bit of exactly the bytes of `word` equal to `c`.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kEveryByte * c);
+  // (x | (x & 0x7F.. + 0x7F..)) has bit 7 clear only for zero bytes.
+  const std::uint64_t low = x & (kEveryByte * 0x7F);
+  return ~((low + kEveryByte * 0x7F) | x) & kEveryHighBit;
+}
+
+}  // namespace vorn
+
+#endif  // VORN_TEXT_FAST_BYTES_H_
