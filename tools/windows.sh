@@ -108,6 +108,21 @@ if ! grep -q 'Font: <a href="http://int10h.org">Px IBM EGA8</a>' "$beside/page.h
   exit 1
 fi
 
+echo "== vorn.exe compile: two outputs that differ only in letter case are one file"
+cases=$work/letter-case
+mkdir -p "$cases/x" "$cases/y"
+printf 'X\r\n' >"$cases/x/MENU.src"
+printf 'Y\r\n' >"$cases/y/menu.src"
+said=$(cd "$cases" && "$emulator" "$programs/vorn.exe" compile -f -d out x/MENU.src y/menu.src \
+  </dev/null 2>&1 | tr -d '\r') && status=0 || status=$?
+if [ "$status" != 1 ] || [ -e "$cases/out/MENU.ans" ] || [ -e "$cases/out/menu.ans" ] ||
+    [ "$said" != "vorn: x/MENU.src: out/MENU.ans would also be written for y/menu.src; neither is written
+vorn: y/menu.src: out/menu.ans would also be written for x/MENU.src; neither is written" ]; then
+  echo "vorn.exe compile wrote one output for two inputs (status $status):"
+  echo "$said"
+  exit 1
+fi
+
 echo "== the Windows console under a terminal"
 # wine shows a real console on a terminal and renders its attributes as SGR sequences:
 # light blue (9) as 94, white (15) as 97. Keys are read without echo: q is ignored,

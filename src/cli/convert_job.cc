@@ -264,7 +264,15 @@ std::string ResolvedPath(const std::string& name, std::map<std::string, std::str
     resolved = path.string();
     if (folders != nullptr) folders->emplace(folder, resolved);
   }
-  return (fs::path(resolved) / target.filename()).string();
+  std::string path = (fs::path(resolved) / target.filename()).string();
+#ifdef _WIN32
+  // Its names differ only in letter case and separators: MENU.ANS is menu.ans.
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
 }
 
 std::string ShownName(const std::string& name) {

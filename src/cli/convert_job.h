@@ -25,7 +25,8 @@ struct RunOutputs {
 };
 
 // The absolute path that writing to `name` reaches: a link's target, in its folder with
-// every link resolved as far as it exists. `folders` caches resolved folders, or is null.
+// every link resolved as far as it exists; on Windows in one letter case, as the system
+// compares names. `folders` caches resolved folders, or is null.
 std::string ResolvedPath(const std::string& name,
                          std::map<std::string, std::string>* folders = nullptr);
 
