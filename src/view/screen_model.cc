@@ -1,7 +1,6 @@
 #include "view/screen_model.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "view/palette.h"
 
@@ -128,6 +127,15 @@ ScreenModel::ScreenModel(const ScreenOptions& options) : options_(options) {
   grid_.cells.assign(static_cast<std::size_t>(grid_.rows) * grid_.columns, Cell{});
 }
 
+const ScreenGrid& ScreenModel::grid() const {
+  if (top_ > 0) {
+    grid_.cells.erase(grid_.cells.begin(),
+                      grid_.cells.begin() + static_cast<std::ptrdiff_t>(top_ * grid_.columns));
+    top_ = 0;
+  }
+  return grid_;
+}
+
 int ScreenModel::LastRow() const { return grid_.rows - 1; }
 
 void ScreenModel::OnText(std::string_view run) {
@@ -173,7 +181,7 @@ void ScreenModel::Draw(std::uint8_t glyph) {
     CarriageReturn();
     LineFeed();
   }
-  grid_.At(row_, column_) = Cell{glyph, attribute_};
+  Line(row_)[column_] = Cell{glyph, attribute_};
   if (column_ + 1 < grid_.columns) {
     ++column_;
   } else if (auto_wrap_) {
@@ -207,16 +215,14 @@ bool ScreenModel::Reach(int row, std::uint8_t attribute) {
   // A full canvas keeps its last rows, as a terminal of that height would.
   if (row >= kMaxCanvasRows) return false;
   const Cell blank{' ', attribute};
-  grid_.cells.resize(static_cast<std::size_t>(row + 1) * grid_.columns, blank);
+  grid_.cells.resize((top_ + static_cast<std::size_t>(row) + 1) * grid_.columns, blank);
   grid_.rows = row + 1;
   return true;
 }
 
 void ScreenModel::ScrollUp() {
-  const std::size_t width = grid_.columns;
-  std::memmove(grid_.cells.data(), grid_.cells.data() + width,
-               (grid_.cells.size() - width) * sizeof(Cell));
-  std::fill(grid_.cells.end() - width, grid_.cells.end(), Cell{' ', attribute_});
+  grid_.cells.resize(grid_.cells.size() + grid_.columns, Cell{' ', attribute_});
+  if (++top_ >= static_cast<std::size_t>(grid_.rows)) grid();
   if (options_.rows == 0) ++dropped_rows_;
 }
 
@@ -235,7 +241,7 @@ void ScreenModel::MoveTo(int row, int column) {
 void ScreenModel::MoveBy(int rows, int columns) { MoveTo(row_ + rows, column_ + columns); }
 
 void ScreenModel::EraseCells(int row, int first_column, int end_column) {
-  Cell* const line = &grid_.At(row, 0);
+  Cell* const line = Line(row);
   std::fill(line + first_column, line + end_column, Cell{' ', attribute_});
 }
 

@@ -60,7 +60,7 @@ class ScreenModel {
   // Form feed: clears the screen and homes the cursor.
   void ClearScreen();
 
-  const ScreenGrid& grid() const { return grid_; }
+  const ScreenGrid& grid() const;
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   bool cursor_visible() const { return cursor_visible_; }
@@ -83,12 +83,17 @@ class ScreenModel {
   // Makes the canvas hold `row`, new rows blank in `attribute`; false for a row past
   // the bottom of a fixed screen or of a full canvas.
   bool Reach(int row, std::uint8_t attribute);
+  Cell* Line(int row) { return &grid_.cells[(top_ + row) * grid_.columns]; }
   void ApplySgr(const int* numbers, int count);
   void UpdateAttribute();
   int LastRow() const;
 
   ScreenOptions options_;
-  ScreenGrid grid_;
+  // Scrolling leaves the top rows in place and counts them in `top_`; they are dropped
+  // in one move once there are as many of them as rows, or when the grid is read, so a
+  // scroll costs one row, not the whole canvas.
+  mutable ScreenGrid grid_;
+  mutable std::size_t top_ = 0;
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;

@@ -421,6 +421,37 @@ TEST(ScreenModel, FullCanvasScrolls) {
   EXPECT_EQ(1, m.dropped_rows());
 }
 
+
+// Scrolled-away rows are dropped lazily; drawing and erasing between scrolls, and reading
+// the grid at any moment, must see the rows where a terminal has them.
+TEST(ScreenModel, ManyScrollsKeepTheRowsInOrder) {
+  for (const int rows : {3, 0}) {
+    ScreenModel m = Screen(4, rows);
+    if (rows == 0) Keyword(m, "GOTOXY", "99999", "1");
+    const int height = m.grid().rows;
+    for (int line = 0; line < 2 * height + 5; ++line) {
+      m.OnText(std::to_string(line % 10) + "xyz");  // wraps: one scroll per line
+      if (line % 7 == 3) {
+        Csi(m, "", 'A');
+        Csi(m, "2", 'K');  // erases the line just written
+        Csi(m, "", 'B');
+      }
+      if (line == height + 1) {  // reads the grid between scrolls
+        const std::string want = line % 7 == 3 ? "" : std::to_string(line % 10) + "xyz";
+        EXPECT_EQ(want, Row(m, height - 2)) << rows;
+      }
+    }
+    // The last lines, above the blank cursor row (erased ones when 3 mod 7).
+    for (int back = 1; back < 3; ++back) {
+      const int line = 2 * height + 5 - back;
+      const std::string want = line % 7 == 3 ? "" : std::to_string(line % 10) + "xyz";
+      EXPECT_EQ(want, Row(m, height - 1 - back)) << rows << " line " << line;
+    }
+    EXPECT_EQ("", Row(m, height - 1));
+    EXPECT_EQ(height, m.grid().rows);
+    EXPECT_EQ(static_cast<std::size_t>(height) * 4, m.grid().cells.size());
+  }
+}
 TEST(ScreenModel, DrawGlyphsDrawsControlBytes) {
   ScreenModel m = Screen();
   m.DrawGlyphs(std::string("\x01\n\x1b\0", 4));
