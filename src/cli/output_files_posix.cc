@@ -26,6 +26,9 @@ std::atomic<bool> g_clear_line{false};
 std::atomic<int> g_creating{0};
 std::atomic<bool> g_dying{false};
 mode_t g_new_file_mode = 0644;
+// A temporary file's name holds this much of its output's name at most, so that it
+// stays within the system's 255 bytes when the output's own name is near them.
+constexpr std::size_t kTemporaryBaseMax = 200;
 
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -192,7 +195,7 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix;
     for (int i = 0; i < 6; ++i, x /= 62) suffix += kLetters[x % 62];
-    const std::string name = folder + "." + base + "." + suffix;
+    const std::string name = folder + "." + base.substr(0, kTemporaryBaseMax) + "." + suffix;
     impl_->temporary.reset(new char[name.size() + 1]);
     std::memcpy(impl_->temporary.get(), name.c_str(), name.size() + 1);
     for (int i = 0; i < kCleanupSlots && slot < 0; ++i) {

@@ -81,6 +81,18 @@ expect_status 0
 classic vorndec out/menu.asc classic.src
 expect_same back/menu.src classic.src
 
+begin output_name_near_the_length_limit
+# 252 bytes: a name the system takes, with no room for a temporary file's additions.
+long=$(printf 'n%.0s' $(seq 248))
+put "$long.src" "$src"
+run compile "$long.src"
+expect_status 0; expect_err ''
+classic vorncom "$long.src" classic.ans
+expect_same "$long.ans" classic.ans
+run compile -f -a "$long.src"
+expect_status 0; expect_err ''
+expect_no_temporaries
+
 begin recursive_mirrors_tree
 put theme/main.src "Main [CLS]\r\n"
 put theme/menus/file.src "Files [PAUSE]\r\n"
