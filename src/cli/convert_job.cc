@@ -321,6 +321,13 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     const PathKind kind = KindOfPath(job.output, &output_identity, &failed);
     output_exists = kind != PathKind::kMissing;
     if (kind == PathKind::kDirectory) return error(Message(output_name, "is a directory"));
+#ifdef ELOOP
+    // Links that lead back to themselves are there, though they reach no file: the
+    // rename would replace one of them.
+    if (kind == PathKind::kMissing && failed == ELOOP) {
+      return error(Message(output_name, "cannot open: " + SystemErrorText(failed)));
+    }
+#endif
     if (output_exists && input_has_identity && output_identity == input_identity) {
       return error(Message(output_name, "is the input file; not replaced"));
     }

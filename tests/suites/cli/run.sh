@@ -257,6 +257,15 @@ expect_status 0
 [ -L menu.ans ] || fail "menu.ans is no longer a symbolic link"
 classic vorncom menu.src classic.ans
 expect_same real/menu.ans classic.ans
+# Links in a loop reach no file, but they are there: not replaced, even with -f.
+ln -s loop.ans loop.src.ans
+ln -s loop.src.ans loop.ans
+for force in '' -f; do
+  # shellcheck disable=SC2086
+  run compile $force -o loop.ans menu.src
+  expect_status 1; expect_err 'vorn: loop.ans: cannot open: Too many levels of symbolic links\n'
+done
+[ -L loop.ans ] && [ -L loop.src.ans ] || fail "a link of the loop was replaced"
 
 begin output_is_the_input
 put menu.src "$src"
