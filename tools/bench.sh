@@ -15,7 +15,8 @@
 # terminal beside the same command with its console to /dev/null. Last, a 4 KiB display
 # file is converted against `cp` of it, which shows what starting a program costs.
 #
-# BENCH_RUNS sets the timed runs per command (default 7, after one warm-up run),
+# BENCH_RUNS sets the timed runs per command (default 7, after one warm-up run; four times
+# as many for files up to 8 MiB),
 # BENCH_SMALL_RUNS those of the 4 KiB run (default 300), and BENCH_CPUS a CPU list for
 # taskset to pin every run to (e.g. 8-14). The inputs are generated once into
 # build-bench/data and reused. Each output file is removed before every run, so no
@@ -96,7 +97,11 @@ for size in "${sizes[@]}"; do
   "$dec" "$compiled" "$data/dec-$size.out" >/dev/null 2>&1
   "$com" "$source" "$data/com-a-$size.out" /a >/dev/null 2>&1
   "$com" "$source" "$data/com-$size.out" >/dev/null 2>&1
-  "${pin[@]}" hyperfine --style none --warmup 1 --runs "$runs" --prepare "rm -f $out" \
+  # Files of a few MiB take milliseconds, near the shell's start-up that hyperfine takes
+  # off: more runs for them.
+  size_runs=$runs
+  [ "$(stat -c %s "$compiled")" -gt $((8 << 20)) ] || size_runs=$((runs * 4))
+  "${pin[@]}" hyperfine --style none --warmup 1 --runs "$size_runs" --prepare "rm -f $out" \
     --export-json "$data/times-$size.json" \
     -n cat "cat $compiled > $out" \
     -n dd "dd if=$compiled of=$out bs=64K status=none" \
@@ -111,7 +116,7 @@ for size in "${sizes[@]}"; do
     -n aha "aha < $compiled > $out 2>/dev/null || true" \
     -n ansifilter "ansifilter < $compiled > $out" >/dev/null
   # The console a terminal: hyperfine leaves the commands' output where it is.
-  in_tmux "tty-$size" "${pin[@]}" hyperfine --style none --warmup 1 --runs "$runs" \
+  in_tmux "tty-$size" "${pin[@]}" hyperfine --style none --warmup 1 --runs "$size_runs" \
     --output inherit --prepare "rm -f $out" --export-json "$data/tty-$size.json" \
     -n "vorndec null" "$dec $compiled $out > /dev/null 2>&1" \
     -n "vorndec tty" "$dec $compiled $out" \
