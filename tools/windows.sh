@@ -3,7 +3,7 @@
 # end-to-end tests under wine, packs the Windows archive with cpack and unpacks it, and
 # runs the programs from it: their console on a terminal, Ctrl-C at each question
 # against the Linux programs, and the same bytes as the Linux ones on the example,
-# end-to-end and corpus inputs.
+# end-to-end and corpus inputs (for vorn view, its text and its pages).
 #
 #   tools/windows.sh        (everything goes to build-win/, the wine prefix included)
 set -euo pipefail
@@ -151,7 +151,7 @@ cmp -s "$work/console/out.src" <(printf 'a\r\nb\r\n') || {
 
 native=$build/native
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$native" -j "$(jobs)" --target vorndec vorncom >/dev/null
+cmake --build "$native" -j "$(jobs)" --target vorndec vorncom vorn >/dev/null
 
 echo "== Ctrl-C at a question, as on Linux"
 # Each program on a terminal (script) is sent Ctrl-C once its question shows. The
@@ -348,6 +348,41 @@ run_both() {
   echo "$what" >"$kept/what"
 }
 
+# run_view SET DIR FILE: vorn view's text (on standard output) and page (to a file and
+# to standard output) of FILE from each build: the same bytes exactly, LF line ends and
+# all, and the same exit status. Made again only when wine started nothing.
+run_view() {
+  local set=$1 dir=$2 file=$3 form attempt
+  for form in text html-file html-out; do
+    local words=(view --text "$file") output=none
+    case $form in
+      html-file) words=(view --html page.html "$file"); output=page.html ;;
+      html-out) words=(view --html - "$file") ;;
+    esac
+    run_side linux "$native/vorn" "${words[@]}"
+    for attempt in 1 2 3; do
+      run_side windows env WINEDEBUG=-all,err+virtual "$emulator" "$programs/vorn.exe" \
+        "${words[@]}"
+      wine_started_nothing && [ $attempt -lt 3 ] || break
+      echo "$set: vorn view $form $file: wine started nothing, run again"
+      restarted=$((restarted + 1))
+    done
+    compared=$((compared + 1))
+    if cmp -s "$work/linux.console" "$work/windows.console" &&
+        cmp -s "$work/linux.status" "$work/windows.status" &&
+        { [ "$output" = none ] || cmp -s "$work/linux/$output" "$work/windows/$output"; }; then
+      continue
+    fi
+    echo "$set: vorn ${words[*]}: the bytes or the exit status differ"
+    show_sides
+    differ=$((differ + 1))
+    local kept="$differences/$differ"
+    mkdir -p "$kept"
+    cp -a "$work/linux" "$work/windows" "$work"/linux.* "$work"/windows.* "$kept/"
+    echo "$set: vorn ${words[*]}" >"$kept/what"
+  done
+}
+
 # Both programs, the compiler with and without escape sequences, on every file.
 run_all() {
   local set=$1 dir=$2 file
@@ -359,6 +394,9 @@ run_all() {
 }
 
 run_all examples "$top/examples"
+for file in welcome.ans menu.src; do
+  run_view examples "$top/examples" "$file"
+done
 for files in "$top"/tests/e2e/cases/*/files; do
   # A case that holds on POSIX systems only has no Windows side to compare.
   [ -f "$(dirname "$files")/posix_only" ] && continue
@@ -374,6 +412,7 @@ if [ -d "$corpus" ]; then
     run_both "corpus $file" "$work/corpus" vorndec in.ans out.src
     cp "$work/linux/out.src" "$work/corpus-src/in.src"
     run_both "corpus $file" "$work/corpus-src" vorncom in.src out.ans /a /o
+    run_view "corpus $file" "$work/corpus" in.ans
   done < <(cd "$corpus" && find . -maxdepth 1 -type f ! -name 'README*' -printf '%f\n' | sort)
 else
   echo "(no shared corpus at $corpus: compared without it)"

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
   std::string err;
   int status = vorn::RunVorn(words, vorn::ConsoleIsTerminal(), &out, &err);
   if (!err.empty()) std::fwrite(err.data(), 1, err.size(), stderr);
-  if ((!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) ||
-      std::fflush(stdout) != 0) {
+  // Written as the bytes they are: on Windows too, the text and the page are the same
+  // bytes as on any other system, LF line ends and all.
+  if (!out.empty() && vorn::WriteConsoleBytes(out) != 0) {
     std::fputs("vorn: cannot write the output\n", stderr);
     if (status == 0) status = 1;
   }

@@ -25,7 +25,8 @@
 # A cross build runs the programs through an emulator: VORN_EMULATOR is its command
 # (e.g. wine) and VORN_EXE_SUFFIX the programs' suffix (.exe). There the console's
 # line end is CR LF, so every LF of expected.console that follows no CR is expected
-# as CR LF; all else, the files written included, must be the same bytes.
+# as CR LF (but for vorn view, --help and --version, whose output is the same bytes
+# everywhere); all else, the files written included, must be the same bytes.
 set -u
 emulator=(${VORN_EMULATOR:-})
 exe_suffix=${VORN_EXE_SUFFIX:-}
@@ -83,7 +84,13 @@ if [ $update = 1 ]; then
 fi
 
 expected_console="$case_dir/expected.console"
-if [ ${#emulator[@]} -gt 0 ]; then
+# vorn's own output (view, --help, --version) is the same bytes on every system; its
+# conversion commands write the console.
+same_bytes=0
+if [ "$program" = vorn ]; then
+  case "${words[0]:-}" in compile|decompile|check) ;; *) same_bytes=1 ;; esac
+fi
+if [ ${#emulator[@]} -gt 0 ] && [ $same_bytes = 0 ]; then
   expected_console="$scratch/expected.console"
   perl -pe 's/(?<!\r)\n/\r\n/g' "$case_dir/expected.console" > "$expected_console"
 fi
