@@ -44,13 +44,15 @@ def apply_sgr(state, numbers, depth):
     while numbers:
         n = numbers.pop(0)
         if n == 0:
-            state.update(fg=7, bg=0, blink=False)
+            state.update(fg=7, bg=0, blink=False, reverse=False)
         elif n == 5:
             state['blink'] = True
         elif n == 25:
             state['blink'] = False
-        elif n in (1, 7, 27, 22):
-            pass  # tmux's own attributes (the status line's reverse); never in cells
+        elif n in (7, 27):
+            state['reverse'] = n == 7  # the status line
+        elif n in (1, 22):
+            pass
         elif 30 <= n <= 37 and depth == '16':
             state['fg'] = PC_OF_ANSI[n - 30]
         elif 90 <= n <= 97 and depth == '16':
@@ -87,7 +89,7 @@ def main():
     depth, rows, columns = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     text = sys.stdin.buffer.read().decode('utf-8')
     lines = text.split('\n')
-    state = dict(fg=7, bg=0, blink=False)
+    state = dict(fg=7, bg=0, blink=False, reverse=False)
     out = []
     try:
         for row in range(rows):
@@ -101,8 +103,10 @@ def main():
                 for ch in piece:
                     if len(glyphs) >= columns:
                         break
-                    bg = state['bg']
-                    attribute = state['fg'] | (bg & 7) << 4
+                    fg, bg = state['fg'], state['bg']
+                    if state['reverse']:
+                        fg, bg = bg, fg
+                    attribute = fg | (bg & 7) << 4
                     if state['blink'] or bg >= 8:
                         attribute |= 0x80
                     glyphs += ch
