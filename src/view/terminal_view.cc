@@ -224,6 +224,22 @@ void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
   if (attribute != -1) *out += "\x1b[0m";
 }
 
+int TerminalPainter::ExitRow(int height, bool* below) const {
+  int used = 0;  // rows down to the last one that shows anything
+  for (int row = 0; row < shown_rows_; ++row) {
+    for (int column = 0; column < shown_columns_; ++column) {
+      const Cell& cell = shown_[static_cast<std::size_t>(row) * shown_columns_ + column];
+      if ((cell.glyph != ' ' && cell.glyph != 0) || Background(cell.attribute) != 0 ||
+          Blinks(cell.attribute)) {
+        used = row + 1;
+        break;
+      }
+    }
+  }
+  *below = used >= height;
+  return *below ? height : used + 1;
+}
+
 void TerminalPainter::Repaint(std::string* out) {
   *out += "\x1b[0m\x1b[H\x1b[2J";
   for (int row = 0; row < shown_rows_; ++row) {
@@ -302,7 +318,9 @@ void TerminalSession::Draw(const ScreenModel& screen) {
   terminal_->Size(&width, &height);
   std::string bytes;
   painter_.Paint(screen.grid(), screen.cursor_row(), width, height, &bytes);
-  terminal_->SetExitRow(painter_.status_row(), painter_.status_covers_screen());
+  bool below = false;
+  const int exit_row = painter_.ExitRow(height, &below);
+  terminal_->SetExitRow(exit_row, below);
   terminal_->Write(bytes);
 }
 
@@ -436,19 +454,28 @@ bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
   const std::string status = problem.empty()
                                  ? "-- watching " + name_ + ": q quits --"
                                  : "-- " + problem + "; watching, q quits --";
+  bool status_shown = false;
   for (;;) {
     int width = 80;
     int height = 25;
     terminal_->Size(&width, &height);
     std::string bytes;
-    painter_.Status(status, width, &bytes);
-    terminal_->Write(bytes);
+    if (!status_shown) {
+      // Where no screen was drawn yet, the status line is on the top row.
+      if (!painter_.drawn()) terminal_->SetExitRow(painter_.status_row(), false);
+      painter_.Status(status, width, &bytes);
+      terminal_->Write(bytes);
+      status_shown = true;
+    }
     const int key = terminal_->WaitKey(kWatchPollMs);
     if (IsQuitKey(key)) {
       quit_ = true;
       return false;
     }
-    if (key == Terminal::kRedraw) Repaint();
+    if (key == Terminal::kRedraw) {
+      Repaint();
+      status_shown = false;
+    }
     if (StampsOf(watched) != before) {
       bytes.clear();
       painter_.Status("", width, &bytes);
@@ -461,6 +488,15 @@ bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
 void TerminalSession::Close() {
   if (closed_ || terminal_ == nullptr) return;
   closed_ = true;
+  // A status line left over the screen's last row gives the row back.
+  if (painter_.status_covers_screen()) {
+    int width = 80;
+    int height = 25;
+    terminal_->Size(&width, &height);
+    std::string bytes;
+    painter_.Status("", width, &bytes);
+    terminal_->Write(bytes);
+  }
   terminal_->Restore();
 }
 

@@ -76,6 +76,10 @@ class TerminalPainter {
   // last row when the terminal has no row more.
   int status_row() const { return status_row_; }
   bool status_covers_screen() const { return status_row_ <= shown_rows_; }
+  bool drawn() const { return !shown_.empty(); }
+  // Where the shell's prompt goes after the view: the row after the last one that
+  // shows anything, or, with `below`, a line end after the terminal's last row.
+  int ExitRow(int height, bool* below) const;
 
  private:
   ColourDepth depth_;

@@ -203,6 +203,23 @@ TEST(TerminalPainterTest, StatusLineBelowOrOverTheLastRow) {
   EXPECT_TRUE(SameCells(terminal.grid, grid, 3));
 }
 
+TEST(TerminalPainterTest, ThePromptComesAfterTheLastRowInUse) {
+  ScreenGrid grid = Grid(8, 5);
+  TerminalPainter painter(ColourDepth::k16, false);
+  std::string bytes;
+  bool below = true;
+  painter.Paint(grid, 0, 8, 5, &bytes);
+  EXPECT_EQ(painter.ExitRow(5, &below), 1);
+  EXPECT_FALSE(below);
+  grid.At(1, 3) = Cell{' ', 0x10};  // a blank in a colour is in use
+  painter.Paint(grid, 0, 8, 5, &bytes);
+  EXPECT_EQ(painter.ExitRow(5, &below), 3);
+  grid.At(4, 0) = Cell{'x', 0x07};  // the terminal's last row: a line end after it
+  painter.Paint(grid, 0, 8, 5, &bytes);
+  EXPECT_EQ(painter.ExitRow(5, &below), 5);
+  EXPECT_TRUE(below);
+}
+
 TEST(TerminalPainterTest, ATallerGridShowsTheRowsAboutTheCursor) {
   ScreenGrid grid = Grid(4, 10);
   for (int r = 0; r < 10; ++r)

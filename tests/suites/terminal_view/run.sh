@@ -189,6 +189,9 @@ if wait_for "-- [PAUSE] line 2: any key, q quits --"; then
   wait_until "the text after the pause" shows "after pause"
   expect_restored 0
   shows "[PAUSE]" && fail "the status line stays after the end"
+  # The screen stays above the prompt: the wrapper's line comes right after it.
+  [ "$(screen | sed -n '1p;4p')" = "$(printf 'first line\n[program ended]')" ] ||
+    fail "the screen did not stay above what came after it"
 fi
 end_pane
 
