@@ -9,7 +9,7 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  return vorn::RunShell(vorn::Program::kCompiler,
+  return vorn::RunShell(vorn::kCompilerShell,
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
                           vorn::FileIncludes includes(shell.output_identity,

@@ -6,7 +6,7 @@
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  return vorn::RunShell(vorn::Program::kDecompiler,
+  return vorn::RunShell(vorn::kDecompilerShell,
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& state) {
                           return vorn::DecompileFile(state.InputFile, state.OutputFile,

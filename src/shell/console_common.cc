@@ -39,7 +39,7 @@ int WriteDots(std::size_t count) {
   return 0;
 }
 
-class SystemConsoleOut : public ConsoleOut {
+class SystemConsoleOut : public Console {
  public:
   // The conversions' progress is dots; all else they write goes out at once.
   int Write(std::string_view text) override {
@@ -52,6 +52,10 @@ class SystemConsoleOut : public ConsoleOut {
   std::unique_ptr<ByteSource> FlushingBeforeReads(std::unique_ptr<ByteSource> source) override {
     return FlushingProgressBeforeReads(std::move(source));
   }
+  void SetForeground(int pc_colour) override { vorn::SetForeground(pc_colour); }
+  void SetBackground(int pc_colour) override { vorn::SetBackground(pc_colour); }
+  int ReadKey() override { return ReadKeyNoEcho(); }
+  bool ReadLine(std::string* line) override { return ReadConsoleLine(line); }
 };
 
 class ProgressFlushingSource : public ByteSource {
@@ -117,7 +121,7 @@ void StandardErrorWarnings::Take(const Warning& warning) {
   WriteErrorLine(FormatWarning(warning));
 }
 
-ConsoleOut& SystemConsole() {
+Console& SystemConsole() {
   static SystemConsoleOut console;
   return console;
 }
