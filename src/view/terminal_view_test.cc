@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/cp437.h"
@@ -312,6 +314,31 @@ TEST(TerminalSessionTest, IgnoreMakesNoStop) {
   player.OnEvent({HostEventKind::kPause, 1, 0, 0}, screen);
   player.OnEvent({HostEventKind::kMorePrompt, 2, 0, 0}, screen);
   EXPECT_TRUE(keys->timeouts.empty());
+  EXPECT_FALSE(session.quit());
+}
+
+// A terminal whose time passes as it is asked to wait, without a key.
+class IdleTerminal : public ScriptedTerminal {
+ public:
+  IdleTerminal() : ScriptedTerminal({}) {}
+  int WaitKey(int timeout_ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return kNoKey;
+  }
+};
+
+TEST(TerminalSessionTest, BaudTakesTenBitsAByte) {
+  TerminalRequest request;
+  request.baud = 100000;  // 10000 bytes a second
+  request.pause = PauseMode::kIgnore;
+  TerminalSession session(request, false, "file.ans");
+  session.UseTerminalForTest(std::make_unique<IdleTerminal>());
+  ScreenModel screen(ScreenOptions{});
+  TerminalSession::Player player(session, screen);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 250; ++i) player.Sent(8);  // 2000 bytes: 0.2 s
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(195));
   EXPECT_FALSE(session.quit());
 }
 
