@@ -26,6 +26,7 @@ struct termios saved_mode;
 struct termios key_mode;
 volatile sig_atomic_t in_key_mode = 0;
 volatile sig_atomic_t view_shown = 0;
+// Set after fg and after a resize: the view is drawn again.
 volatile sig_atomic_t continued = 0;
 bool alternate = false;
 // The bytes that leave the view, and those that take it up again after fg: made
@@ -38,6 +39,7 @@ std::size_t enter_size = 0;
 constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction previous_actions[4];
 struct sigaction previous_stop;
+struct sigaction previous_resize;
 
 void WriteRaw(const char* data, std::size_t size) {
   (void)WriteFully(STDOUT_FILENO, data, size);
@@ -128,6 +130,8 @@ void OnStop(int signal_number) {
   continued = 1;
   errno = saved_errno;
 }
+
+void OnResize(int) { continued = 1; }
 
 void Catch(int signal_number, void (*handler)(int),
            struct sigaction* previous) {
@@ -221,6 +225,7 @@ class PosixTerminal : public Terminal {
     for (std::size_t i = 0; i < 4; ++i)
       ::sigaction(kSignals[i], &previous_actions[i], nullptr);
     ::sigaction(SIGTSTP, &previous_stop, nullptr);
+    ::sigaction(SIGWINCH, &previous_resize, nullptr);
     if (tty >= 0) ::close(tty);
     tty = -1;
   }
@@ -250,6 +255,7 @@ bool OpenTerminal(bool alternate_screen, std::unique_ptr<Terminal>* terminal,
   for (std::size_t i = 0; i < 4; ++i)
     Catch(kSignals[i], OnEnd, &previous_actions[i]);
   Catch(SIGTSTP, OnStop, &previous_stop);
+  Catch(SIGWINCH, OnResize, &previous_resize);
   EnterView();
   *terminal = std::make_unique<PosixTerminal>();
   return true;

@@ -307,6 +307,12 @@ bool TerminalSession::interactive() const {
 }
 
 void TerminalSession::Repaint() {
+  if (playing_ != nullptr) {
+    // The terminal's size may have changed: the screen is cut to it again.
+    painter_.Invalidate();
+    Draw(*playing_);
+    return;
+  }
   std::string bytes;
   painter_.Repaint(&bytes);
   terminal_->Write(bytes);
@@ -366,9 +372,12 @@ TerminalSession::Player::Player(TerminalSession& session,
       screen_(screen),
       start_(Clock::now()),
       last_paint_(start_) {
+  session_.playing_ = &screen_;
   session_.painter_.Invalidate();
   session_.Draw(screen_);
 }
+
+TerminalSession::Player::~Player() { session_.playing_ = nullptr; }
 
 void TerminalSession::Player::Paint() {
   session_.Draw(screen_);

@@ -179,6 +179,7 @@ class TerminalSession {
   class Player : public HostLayer::Listener, public BytePacer {
    public:
     Player(TerminalSession& session, const ScreenModel& screen);
+    ~Player() override;
     void OnEvent(const HostEvent& event, const ScreenModel& screen) override;
     void Sent(std::size_t bytes) override;
 
@@ -220,6 +221,8 @@ class TerminalSession {
   TerminalPainter painter_;
   std::unique_ptr<Terminal> terminal_;
   bool quit_ = false;
+  // The screen of the run being played, to draw again after a resize.
+  const ScreenModel* playing_ = nullptr;
   bool closed_ = false;
 };
 

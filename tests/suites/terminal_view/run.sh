@@ -5,8 +5,9 @@
 # files; a pause, a wait and the more prompt stop with their status line and wait for
 # a key, also when the file comes from standard input; q, Ctrl-C and the end put the
 # terminal mode back, as do Ctrl-Z and fg; --alt leaves the shell's screen as it was;
-# --watch draws again after a change to the file and to a source's include; NO_COLOR
-# leaves the colours out and TERM=dumb gets the text.
+# --watch draws again after a change to the file and to a source's include; a resize
+# draws the view again, cut to the new size; NO_COLOR leaves the colours out and
+# TERM=dumb gets the text.
 #
 #   run.sh BIN_DIR
 #
@@ -305,6 +306,30 @@ end_pane
 start_pane baud "'$bin_dir/vorn' view --baud 9600 --pause ignore --watch --rows 24 colours.ans"
 if wait_for "-- watching colours.ans: q quits --"; then
   expect_cells 16 24 colours.ans
+  key q
+  expect_restored 0
+fi
+end_pane
+
+# A smaller terminal: the view is drawn again, cut to its width and height, the status
+# line on its last row.
+start_pane resize "'$bin_dir/vorn' view --pause ignore --watch --rows 24 colours.ans"
+if wait_for "-- watching colours.ans: q quits --"; then
+  tmux -L "$socket" resize-window -t "$scenario" -x 40 -y 20
+  cut_to_40() { screen | sed -n 20p | grep -qF -- "-- watching colours.ans"; }
+  if wait_until "the status line on row 20 of the smaller terminal" cut_to_40; then
+    (cd "$work" && "$bin_dir/vorn" view --cells --rows 24 colours.ans) |
+      python3 -c 'import sys
+lines = sys.stdin.buffer.read().decode().split("\n")[:38]
+print("\n".join(l[:80] if n % 2 else l[:40] for n, l in enumerate(lines)))' \
+      > "$work/want"
+    tmux -L "$socket" capture-pane -p -e -N -t "$scenario" |
+      python3 "$here/cells.py" 16 19 40 > "$work/got"
+    cmp -s "$work/want" "$work/got" || {
+      fail "the screen was not drawn again cut to 40x19"
+      diff "$work/want" "$work/got" | head -6
+    }
+  fi
   key q
   expect_restored 0
 fi
