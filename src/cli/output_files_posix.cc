@@ -144,6 +144,17 @@ std::string FinalTarget(const std::string& name) {
 }
 
 void PrepareOutputFiles() {
+  // A standard stream that was closed keeps its number taken, by /dev/null opened the
+  // other way round: its reads or writes still fail, and no file of the run gets that
+  // number, where messages or results meant for the stream would land.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   g_new_file_mode = 0666 & ~mask;

@@ -135,6 +135,25 @@ expect_status 2
 status=$?
 expect_status 1; expect_err 'vorn: (standard output): cannot write: No space left on device\n'
 
+begin closed_standard_streams
+# A closed standard stream's number went to the next file opened: the warnings of one
+# file then went into the outputs of others. (That depends on the timing of the jobs;
+# five runs with both streams closed showed it nearly always.)
+for i in $(seq 100); do put "f$i.src" "Hello [USRNAME] $i\r\n"; done
+for _ in 1 2 3 4 5; do
+  rm -f f*.ans
+  "$bin_dir/vorn" compile -j 2 f*.src >&- 2>&-
+  status=$?
+  expect_status 0
+  grep -l 'warning' f*.ans > /dev/null && break
+done
+grep -l 'warning' f*.ans > /dev/null && fail "warnings went into outputs: $(grep -l warning f*.ans | head -3)"
+# A closed standard output still fails the file written to it.
+"$bin_dir/vorn" compile -o - f1.src >&- 2> "$work.err"
+status=$?
+expect_status 1
+expect_err "f1.src:1: warning: [USRNAME] is not a keyword and is copied as written; did you mean [USERNAME]?\nvorn: (standard output): cannot write: Bad file descriptor\n"
+
 begin standard_streams_redirected_to_an_input
 # Decompiled output appended to its own input would grow it as fast as it is read.
 put art.ans "$ans"
