@@ -153,8 +153,10 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
     }
   }
   std::unique_ptr<ByteSink> output;
-  IoCheck(CreateFileForWriting(OutputName, &output, &state.output_identity),
-          site::kCreateOutput);
+  if (const int error = CreateFileForWriting(OutputName, &output, &state.output_identity)) {
+    state.failure = {error, site::kCreateOutput};
+    return false;
+  }
   state.OutputFile.Open(std::move(output));
   if (!announcement.before_checks) {
     if (announcement.upper_cased) {
@@ -179,13 +181,14 @@ int ExitStatus(RunEnd end) {
     case RunEnd::kBannerOnly:
       return kExitBannerOnly;
     case RunEnd::kNotConverted:
+    case RunEnd::kFailed:  // the failed call's error number, in RunShell
       break;
   }
   return kExitNotConverted;
 }
 
-RunEnd RunDialogue(const ProgramShell& program, std::vector<std::string> words,
-                   const ConversionLoop& conversion, Console& console) {
+RunResult RunDialogue(const ProgramShell& program, std::vector<std::string> words,
+                      const ConversionLoop& conversion, Console& console) {
   ShellState state;
   state.program = &program;
   state.words = std::move(words);
@@ -195,30 +198,35 @@ RunEnd RunDialogue(const ProgramShell& program, std::vector<std::string> words,
     const std::string& word = state.words[0];
     if (word == "--help" || word == "-h" || word == "/?") {
       ShowHelp(state);
-      return RunEnd::kShownOnly;
+      return {RunEnd::kShownOnly, {}};
     }
     if (word == "--version") {
       WriteLine(state, std::string(program.name) + " " + kVersion);
-      return RunEnd::kShownOnly;
+      return {RunEnd::kShownOnly, {}};
     }
   }
   ShowBanner(state);
   const Mode mode = ModeOf(program, state.words.size());
-  if (mode == Mode::kBannerOnly) return RunEnd::kBannerOnly;
+  if (mode == Mode::kBannerOnly) return {RunEnd::kBannerOnly, {}};
   state.RunOk = mode == Mode::kPrompt ? AskFileNames(state, state.InputName, state.OutputName)
                                       : TakeFileNames(state);
-  if (!state.RunOk) return RunEnd::kNotConverted;
-  IoCheck(conversion(state));
+  if (state.failure.failed()) return {RunEnd::kFailed, state.failure};
+  if (!state.RunOk) return {RunEnd::kNotConverted, {}};
+  // A failed conversion ends with its runtime error: the files are not closed.
+  const IoFailure failure = conversion(state);
+  if (failure.failed()) return {RunEnd::kFailed, failure};
   CloseFiles(state);
-  return RunEnd::kConverted;
+  return {RunEnd::kConverted, {}};
 }
 
 int RunShell(const ProgramShell& program, std::vector<std::string> words,
              const ConversionLoop& conversion) {
   PrepareConsole();
-  const RunEnd end = RunDialogue(program, std::move(words), conversion, SystemConsole());
+  const RunResult result = RunDialogue(program, std::move(words), conversion, SystemConsole());
+  // The runtime-error message, the restored console and the exit with the error number.
+  IoCheck(result.failure);
   RestoreConsole();
-  return ExitStatus(end);
+  return ExitStatus(result.end);
 }
 
 }  // namespace vorn

@@ -82,6 +82,9 @@ struct ShellState {
   bool AnsiEnabled = false;
   bool OverwriteSilently = false;
   Console* console = nullptr;
+  // The output could not be created: the set-up hands this back instead of ending the
+  // process.
+  IoFailure failure;
 };
 
 // A conversion hands back its failed read or write, if any; the shell turns that into
@@ -94,7 +97,11 @@ constexpr int kExitNotConverted = 1;  // refused or unanswered: nothing was conv
 constexpr int kExitBannerOnly = 2;    // the wrong number of words for any mode
 
 // How a run ended; ExitStatus turns it into the process's exit status, in one place.
-enum class RunEnd { kConverted, kShownOnly, kNotConverted, kBannerOnly };
+enum class RunEnd { kConverted, kShownOnly, kNotConverted, kBannerOnly, kFailed };
+struct RunResult {
+  RunEnd end;
+  IoFailure failure;  // for kFailed: the call that failed, with its site
+};
 int ExitStatus(RunEnd end);
 
 // The whole run of a program on the process's console: help, version, or banner,
@@ -102,8 +109,8 @@ int ExitStatus(RunEnd end);
 int RunShell(const ProgramShell& program, std::vector<std::string> words,
              const ConversionLoop& conversion);
 // The same dialogue on any console, for the tests: the console is neither prepared nor
-// restored.
-RunEnd RunDialogue(const ProgramShell& program, std::vector<std::string> words,
+// restored, and a failed creation of the output or a failed conversion is handed back.
+RunResult RunDialogue(const ProgramShell& program, std::vector<std::string> words,
                    const ConversionLoop& conversion, Console& console);
 
 void ShowBanner(const ShellState& state);

@@ -188,7 +188,7 @@ TEST_F(Dialogue, RunsFromTheWordsAndTheAnswers) {
     std::ofstream("old") << "kept";
     std::remove("new");
     ScriptedConsole console(c.typed);
-    const RunEnd end = RunDialogue(*c.program, c.words,
+    const RunResult result = RunDialogue(*c.program, c.words,
                                    [](ShellState& state) {
                                      const std::string line =
                                          state.AnsiEnabled ? "[ansi 1]" : "[ansi 0]";
@@ -197,7 +197,8 @@ TEST_F(Dialogue, RunsFromTheWordsAndTheAnswers) {
                                    },
                                    console);
     EXPECT_EQ(Banner(*c.program) + c.console, console.text());
-    EXPECT_EQ(c.status, ExitStatus(end));
+    EXPECT_EQ(c.status, ExitStatus(result.end));
+    EXPECT_FALSE(result.failure.failed());
     EXPECT_EQ(c.old_after, Contents("old"));
   }
 }
@@ -208,21 +209,48 @@ TEST_F(Dialogue, HelpAndVersionShowNoBannerAndConvertNothing) {
     for (const char* word : {"--help", "-h", "/?"}) {
       ScriptedConsole console("");
       bool converted = false;
-      const RunEnd end = RunDialogue(*program, {word},
+      const RunResult result = RunDialogue(*program, {word},
                                      [&converted](ShellState&) {
                                        converted = true;
                                        return IoFailure{};
                                      },
                                      console);
-      EXPECT_EQ(0, ExitStatus(end));
+      EXPECT_EQ(0, ExitStatus(result.end));
       EXPECT_FALSE(converted);
       EXPECT_EQ(0u, console.text().find("Usage: " + std::string(program->name) + " in_file"));
       EXPECT_EQ(std::string::npos, console.text().find('<'));  // no colours
     }
     ScriptedConsole console("");
     EXPECT_EQ(0, ExitStatus(RunDialogue(*program, {"--version"},
-                                        [](ShellState&) { return IoFailure{}; }, console)));
+                                        [](ShellState&) { return IoFailure{}; }, console)
+                                .end));
     EXPECT_EQ(std::string(program->name) + " " + kVersion + "\n", console.text());
+  }
+}
+
+// The failures that end the process come back to the caller, which alone ends it.
+TEST_F(Dialogue, HandsBackAFailedCreationAndAFailedConversion) {
+  for (const ProgramShell* program : {&kCompilerShell, &kDecompilerShell}) {
+    SCOPED_TRACE(program->name);
+    std::remove("new");
+    ScriptedConsole console("");
+    bool converted = false;
+    RunResult result = RunDialogue(*program, {"in", "missing/new"},
+                                   [&converted](ShellState&) {
+                                     converted = true;
+                                     return IoFailure{};
+                                   },
+                                   console);
+    EXPECT_EQ(RunEnd::kFailed, result.end);
+    EXPECT_NE(0, result.failure.error);
+    EXPECT_EQ(site::kCreateOutput.offset, result.failure.site.offset);
+    EXPECT_FALSE(converted);
+
+    const IoFailure written{28, site::kCompilerWrite};
+    result = RunDialogue(*program, {"in", "new"}, [&](ShellState&) { return written; }, console);
+    EXPECT_EQ(RunEnd::kFailed, result.end);
+    EXPECT_EQ(28, result.failure.error);
+    EXPECT_EQ(site::kCompilerWrite.offset, result.failure.site.offset);
   }
 }
 
