@@ -183,7 +183,7 @@ for size in sizes:
         rate = f"{int(size_bytes) / median / (1 << 20):8.1f}" if median > 0 else f"{'n/a':>8}"
         print(f"{size:>6}  {name:<11} {median:9.4f} {ratio(median, times['cat'])} "
               f"{ratio(median, times['dd'])} {x_out} {rate} {rss:>8} {small:>7} "
-              f"{int(rss) - int(small):>6} {tty_s} {x_null}")
+              f"{int(rss) - int(small):>6} {tty_s} {x_null}".rstrip())
     for name in ("vorndec", "vorncom /a", "vorncom"):
         floor = times[f"cat {name}'s output"]
         print(f"{size:>6}  {'cat of ' + name + ' output':<23} {floor:9.4f} "
