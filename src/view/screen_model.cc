@@ -182,6 +182,7 @@ void ScreenModel::Draw(std::uint8_t glyph) {
     LineFeed();
   }
   Line(row_)[column_] = Cell{glyph, attribute_};
+  Touch(row_, row_);
   if (column_ + 1 < grid_.columns) {
     ++column_;
   } else if (auto_wrap_) {
@@ -216,6 +217,7 @@ bool ScreenModel::Reach(int row, std::uint8_t attribute) {
   if (row >= kMaxCanvasRows) return false;
   const Cell blank{' ', attribute};
   grid_.cells.resize((top_ + static_cast<std::size_t>(row) + 1) * grid_.columns, blank);
+  if (attribute != blank_attribute_) Touch(grid_.rows, row);
   grid_.rows = row + 1;
   return true;
 }
@@ -224,6 +226,21 @@ void ScreenModel::ScrollUp() {
   grid_.cells.resize(grid_.cells.size() + grid_.columns, Cell{' ', attribute_});
   if (++top_ >= static_cast<std::size_t>(grid_.rows)) grid();
   if (options_.rows == 0) ++dropped_rows_;
+  if (dirty_first_ < dirty_end_) {
+    dirty_first_ = std::max(dirty_first_ - 1, 0);
+    --dirty_end_;
+  }
+  if (attribute_ != blank_attribute_) Touch(LastRow(), LastRow());
+}
+
+void ScreenModel::Touch(int first, int last) {
+  if (dirty_first_ >= dirty_end_) {
+    dirty_first_ = first;
+    dirty_end_ = last + 1;
+  } else {
+    dirty_first_ = std::min(dirty_first_, first);
+    dirty_end_ = std::max(dirty_end_, last + 1);
+  }
 }
 
 void ScreenModel::MoveTo(int row, int column) {
@@ -243,6 +260,7 @@ void ScreenModel::MoveBy(int rows, int columns) { MoveTo(row_ + rows, column_ + 
 void ScreenModel::EraseCells(int row, int first_column, int end_column) {
   Cell* const line = Line(row);
   std::fill(line + first_column, line + end_column, Cell{' ', attribute_});
+  if (attribute_ != blank_attribute_) Touch(row, row);
 }
 
 void ScreenModel::EraseRows(int first_row, int end_row) {
@@ -250,7 +268,17 @@ void ScreenModel::EraseRows(int first_row, int end_row) {
 }
 
 void ScreenModel::ClearScreen() {
-  EraseRows(0, grid_.rows);
+  // Rows outside the dirty range are already blank in the old attribute; a clear in
+  // another one erases them all once.
+  if (attribute_ != blank_attribute_) {
+    blank_attribute_ = attribute_;
+    dirty_first_ = 0;
+    dirty_end_ = grid_.rows;
+  }
+  Cell* const first = Line(dirty_first_);
+  std::fill(first, first + static_cast<std::size_t>(dirty_end_ - dirty_first_) * grid_.columns,
+            Cell{' ', attribute_});
+  dirty_first_ = dirty_end_ = 0;
   MoveTo(0, 0);
 }
 

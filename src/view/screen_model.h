@@ -80,6 +80,8 @@ class ScreenModel {
   void EraseInDisplay(int mode);
   void EraseInLine(int mode);
   void ScrollUp();
+  // Notes that rows first..last may differ from blank in `blank_attribute_`.
+  void Touch(int first, int last);
   // Makes the canvas hold `row`, new rows blank in `attribute`; false for a row past
   // the bottom of a fixed screen or of a full canvas.
   bool Reach(int row, std::uint8_t attribute);
@@ -109,6 +111,11 @@ class ScreenModel {
   bool reverse_ = false;
   std::uint8_t attribute_ = kDefaultAttribute;
   long long dropped_rows_ = 0;
+  // Rows outside [dirty_first_, dirty_end_) are blank in `blank_attribute_`, so a clear
+  // in that attribute costs what was drawn since the last one, not the whole canvas.
+  std::uint8_t blank_attribute_ = kDefaultAttribute;
+  int dirty_first_ = 0;
+  int dirty_end_ = 0;
 };
 
 }  // namespace vorn

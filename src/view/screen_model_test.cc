@@ -452,6 +452,67 @@ TEST(ScreenModel, ManyScrollsKeepTheRowsInOrder) {
     EXPECT_EQ(static_cast<std::size_t>(height) * 4, m.grid().cells.size());
   }
 }
+// A clear erases only the rows drawn since the last one; whatever was drawn, scrolled in
+// or grown before it, in whatever colours, must still read as a full clear.
+TEST(ScreenModel, ClearsEraseEverythingDrawnBefore) {
+  for (const int rows : {5, 0}) {
+    ScreenModel m = Screen(6, rows);
+    auto expect_blank = [&](std::uint8_t attribute, int height, const char* when) {
+      ScreenGrid want;
+      want.columns = 6;
+      want.rows = height;
+      want.cells.assign(static_cast<std::size_t>(height) * 6, Cell{' ', attribute});
+      want.cells[0] = Cell{'z', attribute};
+      m.OnText("z");
+      EXPECT_EQ(want.rows, m.grid().rows) << rows << " " << when;
+      EXPECT_TRUE(want.cells == m.grid().cells) << rows << " " << when;
+      EXPECT_EQ("0,1", Cursor(m)) << rows << " " << when;
+    };
+    Keyword(m, "GOTOXY", "3", "2");
+    m.OnText("a");
+    Csi(m, "2", 'J');
+    Keyword(m, "GOTOXY", "5", "1");
+    Csi(m, "41", 'm');
+    m.OnText("b");  // red, on a row the first clear did not see drawn
+    Csi(m, "0", 'm');
+    m.LineEnd();  // a fixed screen scrolls here
+    Csi(m, "44", 'm');
+    Csi(m, "2", 'J');
+    const int height = m.grid().rows;
+    expect_blank(0x17, height, "blue clear");
+    Keyword(m, "GOTOXY", "8", "1");  // a canvas grows by rows blank in the default colours
+    Csi(m, "2", 'J');
+    const int grown = m.grid().rows;
+    EXPECT_EQ(rows == 0 ? 8 : 5, grown);
+    expect_blank(0x17, grown, "blue clear after growing");
+    Keyword(m, "GOTOXY", "99", "1");
+    m.LineEnd();  // scrolls in a blue row at the bottom
+    Csi(m, "0", 'm');
+    m.ClearScreen();
+    expect_blank(kDefaultAttribute, m.grid().rows, "default clear");
+    Csi(m, "44", 'm');
+    Keyword(m, "GOTOXY", "99", "1");
+    m.LineEnd();  // a blue row in, by scrolling or growing
+    Keyword(m, "GOTOXY", "2", "3");
+    Csi(m, "", 'K');  // blue cells, no glyph
+    Csi(m, "0", 'm');
+    m.ClearScreen();
+    expect_blank(kDefaultAttribute, m.grid().rows, "default clear after blue erases");
+    m.ClearScreen();
+    m.ClearScreen();
+    Csi(m, "44", 'm');
+    Csi(m, "", 'K');
+    m.ClearScreen();
+    expect_blank(0x17, m.grid().rows, "blue clear after clears");
+    m.ClearScreen();
+    Keyword(m, "GOTOXY", "5", "2");
+    m.OnText("q");
+    m.LineEnd();  // a fixed screen scrolls the drawn row up
+    Csi(m, "2", 'J');
+    expect_blank(0x17, m.grid().rows, "blue clear after a scroll");
+  }
+}
+
 TEST(ScreenModel, DrawGlyphsDrawsControlBytes) {
   ScreenModel m = Screen();
   m.DrawGlyphs(std::string("\x01\n\x1b\0", 4));
