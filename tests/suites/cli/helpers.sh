@@ -1,6 +1,6 @@
 # Helpers for the suite of vorn's commands for scripts: one scratch folder per case, a
 # run of vorn with its standard output, standard error and status kept, and checks.
-# Sourced by run.sh, which sets bin_dir and suite_dir first.
+# Sourced by run.sh, which sets bin_dir and here (its folder) first.
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vorn-cli.XXXXXX")
 cleanup() {
@@ -17,18 +17,7 @@ case_failed=0
 work=""
 status=""
 
-# Root reads every file whatever its mode: the unreadable-file cases run as "nobody".
-unprivileged=()
-if [ "$(id -u)" = 0 ]; then
-  unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-user_bin_dir=$bin_dir
-if [ ${#unprivileged[@]} -gt 0 ] && ! "${unprivileged[@]}" test -x "$bin_dir/vorn"; then
-  user_bin_dir="$root/bin"
-  mkdir "$user_bin_dir"
-  cp "$bin_dir/vorn" "$user_bin_dir/"
-  chmod 755 "$user_bin_dir" "$user_bin_dir/vorn"
-fi
+suite_unprivileged "$root" vorn
 
 fail() {
   echo "$case_name: $*"

@@ -14,18 +14,14 @@
 # The unreadable cases run as uid 65534 when root (setpriv, util-linux); the full-device
 # case mounts a small tmpfs and is skipped where that is not allowed.
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-suite_dir=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 if [ "$(id -u)" = 0 ]; then
-  . "$suite_dir/../../../tools/lib.sh"
+  . "$top/tools/lib.sh"
   need_packages util-linux bsdutils zsh || exit 1
 fi
-. "$suite_dir/helpers.sh"
+. "$here/helpers.sh"
 
 src='Hello [USERNAME], [RED][HIGH]welcome[RESET]\r\n[GOTOXY(5,10)]Menu[PAUSE]\r\n'
 ans='Hi \006A \033[1;31mthere\033[0m\r\n\033[2J\001\r\n'
@@ -515,7 +511,6 @@ grep -q '^many2.src:20: warning: ' "$work.err" || fail "the 50th warning is not 
 # --- completions ----------------------------------------------------------------------
 
 begin shell_completions
-top=$(cd "$suite_dir/../../.." && pwd)
 put menu.src 'x'
 put art.ANS 'x'
 put notes.txt 'x'

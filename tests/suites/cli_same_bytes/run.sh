@@ -9,21 +9,11 @@
 # Without the shared corpus only the generated inputs are compared. (The generated source
 # that includes standard input is left out: vorn refuses an include without a name.)
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
-corpus="$top/../shared/corpus/ansi"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 vorn="$bin_dir/vorn"
 
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null 2>&1; then python=$candidate; break; fi
-done
-if [ -z "$python" ]; then echo "cli_same_bytes: no python3, skipped"; exit 77; fi
+suite_python cli_same_bytes
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-same.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

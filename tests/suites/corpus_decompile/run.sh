@@ -11,14 +11,9 @@
 # when the shared corpus (../shared/corpus beside the repository) is absent, and the
 # suite then reports itself skipped (77) once they pass.
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/../../.." && pwd)
-data="$root/tests/data/ansilove"
-corpus="$root/../shared/corpus/ansi"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
+data="$top/tests/data/ansilove"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-corpus.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

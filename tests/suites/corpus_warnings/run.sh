@@ -10,14 +10,8 @@
 # one fails the suite, and so does a reviewed line that no longer comes. Exits 77
 # (skipped) after the bundled examples when the corpus is not there.
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
-corpus="$top/../shared/corpus/ansi"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-corpus-warnings.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -1,6 +1,6 @@
 # Helpers for the fault suite: one scratch folder per case, a run of one program with
 # a fault arranged around it, and checks of what the run did. Sourced by run.sh, which
-# sets bin_dir and suite_dir first.
+# sets bin_dir and here (its folder) first.
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vorn-faults.XXXXXX")
 trap 'chmod -R u+rwX "$root" 2>/dev/null; rm -rf "$root"' EXIT
@@ -14,27 +14,11 @@ stderr_checked=0
 work=""
 status=""
 
-# The user that the unreadable-file cases run as. Root reads every file whatever its
-# mode, so those cases drop to "nobody"; anyone else is refused already.
-unprivileged=()
-if [ "$(id -u)" = 0 ]; then
-  unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-
+# The unreadable-file cases run as "nobody" when root; anyone else is refused already.
+suite_unprivileged "$root" vorndec vorncom
 if [ ${#unprivileged[@]} -gt 0 ] && ! "${unprivileged[@]}" test -x "$root"; then
   echo "uid 65534 cannot enter $root: set TMPDIR to a folder open to all users"
   exit 1
-fi
-
-# The programs as the unprivileged user can start them: a copy when the build folder
-# is closed to that user.
-user_bin_dir=$bin_dir
-if [ ${#unprivileged[@]} -gt 0 ] &&
-   ! "${unprivileged[@]}" test -x "$bin_dir/vorndec" -a -x "$bin_dir/vorncom"; then
-  user_bin_dir="$root/bin"
-  mkdir "$user_bin_dir"
-  cp "$bin_dir/vorndec" "$bin_dir/vorncom" "$user_bin_dir/"
-  chmod 755 "$user_bin_dir" "$user_bin_dir"/*
 fi
 
 # hand_to_user: lets the unprivileged user create files in the working folder.
@@ -176,7 +160,7 @@ expect_status() {
 # expected/<case>.console.
 expect_console() {
   local expected="$root/$case_name.expected"
-  cat "$suite_dir/expected/banner.$1" "$suite_dir/expected/$case_name.console" > "$expected"
+  cat "$here/expected/banner.$1" "$here/expected/$case_name.console" > "$expected"
   if ! cmp -s "$expected" "$root/$case_name.console"; then
     fail "console differs (expected, then actual):"
     diff <(od -c "$expected") <(od -c "$root/$case_name.console") | head -20

@@ -40,18 +40,14 @@
 # followed by expected/NAME.console. The unreadable-file cases need an unprivileged
 # user: as root they drop to uid 65534 with setpriv (util-linux).
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-suite_dir=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 if [ "$(id -u)" = 0 ] && ! command -v setpriv >/dev/null; then
-  . "$suite_dir/../../../tools/lib.sh"
+  . "$top/tools/lib.sh"
   need_packages util-linux || exit 1
 fi
-. "$suite_dir/helpers.sh"
+. "$here/helpers.sh"
 
 # A compiled line and a source line, each converting without trouble.
 compiled_line='Hello \006A\r\n'
@@ -274,7 +270,7 @@ exec {feed}<>in.ans  # read-write: opening does not wait for a reader
 env --default-signal=PIPE "$bin_dir/vorndec" in.ans out.src < /dev/null \
   > "$root/$case_name.out" 2> "$root/$case_name.stderr" {feed}>&- &
 pid=$!
-{ cat "$suite_dir/expected/banner.vorndec"
+{ cat "$here/expected/banner.vorndec"
   printf 'Decompiling in.ans -> out.src.\n\n  Parsing the input file.'; } > "$root/$case_name.expected"
 timeout 60 head -c "$(wc -c < "$root/$case_name.expected")" < "$root/$case_name.out" \
   > "$root/$case_name.console"

@@ -12,20 +12,11 @@
 set -u
 update=0
 if [ "${1:-}" = "--update" ]; then update=1; shift; fi
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 [--update] BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start "[--update] BIN_DIR" "$@"
 expected="$here/expected.sha256"
 
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if command -v "$candidate" >/dev/null 2>&1; then python=$candidate; break; fi
-done
-if [ -z "$python" ]; then echo "golden_generated: no python3, skipped"; exit 77; fi
+suite_python golden_generated
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-golden.XXXXXX")
 # VORN_KEEP=1 keeps the scratch folder for a look at what differs.

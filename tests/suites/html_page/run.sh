@@ -9,17 +9,12 @@
 # corpus files are skipped (exit 77) when the shared corpus is not there; every other
 # check always runs.
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 . "$top/tools/lib.sh"
 
 need_packages chromium python3-pil fonts-pc || exit 1
-/usr/bin/python3 "$here/check.py" "$bin_dir" "$top/../shared/corpus/ansi"
+/usr/bin/python3 "$here/check.py" "$bin_dir" "$corpus"
 status=$?
 # The README's picture of the example's page must be the page as it is drawn now.
 bash "$top/tools/readme_screenshot.sh" --check "$bin_dir" || status=1

@@ -8,16 +8,12 @@
 #
 #   run.sh BIN_DIR
 set -uo pipefail
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-suite=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-long-lines.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-python3 "$suite/generate.py" "$scratch" || exit 1
+python3 "$here/generate.py" "$scratch" || exit 1
 
 failures=0
 fail() {

@@ -11,26 +11,17 @@
 # Exits 77 (skipped) when the Debian packaging tools are not there and cannot be
 # installed. Installs lintian when it is missing and the run has root rights.
 set -uo pipefail
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-repo=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 for tool in cmake cpack dpkg-deb gzip; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: package test skipped"
-    [ -n "${VORN_ALL_SUITES:-}" ] && exit 1
-    exit 77
+    suite_missing "$tool is not installed: package test skipped"
   fi
 done
-. "$repo/tools/lib.sh"
+. "$top/tools/lib.sh"
 if ! need_packages lintian; then
-  echo "lintian is not installed: package test skipped"
-  # The full test command installs what the suites need; none may skip there.
-  [ -n "${VORN_ALL_SUITES:-}" ] && exit 1
-  exit 77
+  suite_missing "lintian is not installed: package test skipped"
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-package.XXXXXX")
@@ -42,14 +33,14 @@ fail() {
 }
 
 # The version as CMakeLists.txt states it: the number and the stage after it.
-number=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-stage=$(sed -n 's/^set(VORN_RELEASE_STAGE \([A-Za-z]*\))$/\1/p' "$repo/CMakeLists.txt")
+number=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+stage=$(sed -n 's/^set(VORN_RELEASE_STAGE \([A-Za-z]*\))$/\1/p' "$top/CMakeLists.txt")
 [ -n "$number" ] || { echo "no project version in CMakeLists.txt"; exit 1; }
 shown_version=$number$stage
 version=$number${stage:+~${stage,,}}
 
 build="$scratch/build"
-if ! cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+if ! cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     > "$scratch/configure.log" 2>&1 ||
   ! cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" > "$scratch/build.log" 2>&1 ||
   ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/packages" \
@@ -111,16 +102,16 @@ expected_files=$(
   for program in vorn vorncom vorndec; do
     [ -x "$bin_dir/$program" ] && echo "usr/bin/$program"
   done
-  for page in "$repo"/man/*.[1-9]; do
+  for page in "$top"/man/*.[1-9]; do
     echo "usr/share/man/man${page##*.}/$(basename "$page").gz"
   done
-  for script in "$repo"/completions/bash/*; do
+  for script in "$top"/completions/bash/*; do
     [ -f "$script" ] && echo "usr/share/bash-completion/completions/$(basename "$script")"
   done
-  for script in "$repo"/completions/zsh/*; do
+  for script in "$top"/completions/zsh/*; do
     [ -f "$script" ] && echo "usr/share/zsh/vendor-completions/$(basename "$script")"
   done
-  for script in "$repo"/completions/fish/*; do
+  for script in "$top"/completions/fish/*; do
     [ -f "$script" ] && echo "usr/share/fish/vendor_completions.d/$(basename "$script")"
   done
   echo usr/share/doc/vorn/changelog.gz
@@ -139,7 +130,7 @@ check_tree() {
   for program in $(grep '^usr/bin/' <<< "$expected_files" | sed 's|.*/||'); do
     [ -x "$root/usr/bin/$program" ] || fail "$what: usr/bin/$program is not executable"
   done
-  for source in "$repo"/man/*.[1-9]; do
+  for source in "$top"/man/*.[1-9]; do
     page="$root/usr/share/man/man${source##*.}/$(basename "$source").gz"
     [ -f "$page" ] || continue
     gzip -t "$page" 2>/dev/null || fail "$what: $(basename "$page") is not gzip'd"
@@ -172,7 +163,7 @@ check_tree() {
       fail "$what: the copyright file is not in the machine-readable format"
     # The licence of LICENSE, with its holder, for every file not named otherwise.
     local holder
-    holder=$(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")
+    holder=$(sed -n 's/^Copyright (c) //p' "$top/LICENSE")
     grep -A2 -x 'Files: \*' "$doc/copyright" | tr '\n' '|' |
       grep -qxF "Files: *|Copyright: $holder|License: MIT|" ||
       fail "$what: the copyright file does not give every other file to $holder under MIT"
@@ -213,8 +204,8 @@ check_conversions() {
     for side in installed built; do
       rm -rf "$scratch/$side"
       mkdir "$scratch/$side"
-      cp "$repo/examples/welcome.ans" "$repo/examples/menu.src" \
-        "$repo/examples/header.src" "$scratch/$side/"
+      cp "$top/examples/welcome.ans" "$top/examples/menu.src" \
+        "$top/examples/header.src" "$scratch/$side/"
       local program_dir=$installed
       [ $side = built ] && program_dir=$bin_dir
       (cd "$scratch/$side" &&
@@ -237,7 +228,7 @@ check_tree "$scratch/destdir" "cmake --install"
 
 # The maintainer is a cache variable; the changelog's sign-off follows it.
 maintainer="Package Tester <tester@example.org>"
-if cmake -S "$repo" -B "$build" -DVORN_DEBIAN_MAINTAINER="$maintainer" \
+if cmake -S "$top" -B "$build" -DVORN_DEBIAN_MAINTAINER="$maintainer" \
     > "$scratch/reconfigure.log" 2>&1 &&
   cmake --build "$build" > "$scratch/rebuild.log" 2>&1 &&
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/packages2" \

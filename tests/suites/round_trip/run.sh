@@ -11,14 +11,8 @@
 #    same bytes, except in the classes it lists). Exits 77 (skipped) after part 1 when
 #    the corpus is not there.
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
-corpus="$top/../shared/corpus/ansi"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 

@@ -11,29 +11,14 @@
 # Exits 77 (skipped) when tmux is not installed.
 # Every check runs and reports; the result is the count of failed checks.
 set -uo pipefail
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-repo=$(cd "$(dirname "$0")/../../.." && pwd)
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed: terminal test skipped"
   exit 77
 fi
-unset TMUX
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-terminal.XXXXXX")
-socket="vorn-terminal-$$-$RANDOM"
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL [$scenario]: $*"
-  failures=$((failures + 1))
-}
+suite_tmux terminal terminal
 
 # The pane runs this wrapper, not an interactive shell: an interactive shell would put
 # the terminal mode back itself after a program dies of a signal, and hide the fault.
@@ -82,7 +67,7 @@ start_pane() {
   scenario=$1
   work="$scratch/$scenario"
   mkdir "$work"
-  cp "$repo/examples/welcome.ans" "$repo/examples/menu.src" "$repo/examples/header.src" \
+  cp "$top/examples/welcome.ans" "$top/examples/menu.src" "$top/examples/header.src" \
     "$work/"
   printf 'old\r\n' > "$work/out.src"
   printf 'old\r\n' > "$work/out.ans"
@@ -94,7 +79,6 @@ start_pane() {
   touch "$work/recording"
 }
 
-screen() { tmux -L "$socket" capture-pane -p -t "$scenario"; }
 screen_with_colours() { tmux -L "$socket" capture-pane -p -e -t "$scenario"; }
 
 # wait_for TEXT: polls the screen until TEXT shows, for at most 5 s. The screen has no

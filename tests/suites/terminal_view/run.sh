@@ -14,14 +14,9 @@
 # Exits 77 (skipped) when tmux or python3 is not installed. Every check runs and
 # reports; the result is the count of failed checks.
 set -uo pipefail
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../../.." && pwd)
-corpus="$repo/../shared/corpus"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
+corpus="$top/../shared/corpus"
 
 for tool in tmux python3; do
   if ! command -v $tool >/dev/null; then
@@ -29,18 +24,7 @@ for tool in tmux python3; do
     exit 77
   fi
 done
-unset TMUX
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-terminal-view.XXXXXX")
-socket="vorn-tview-$$-$RANDOM"
-socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL [$scenario]: $*"
-  failures=$((failures + 1))
-}
+suite_tmux terminal-view tview
 
 # The pane runs this wrapper, not an interactive shell, which would put the terminal
 # mode back itself after a program dies of a signal and hide the fault.
@@ -91,7 +75,6 @@ start_pane() {
 }
 end_pane() { tmux -L "$socket" kill-session -t "$scenario" 2>/dev/null; }
 
-screen() { tmux -L "$socket" capture-pane -p -t "$scenario"; }
 key() { tmux -L "$socket" send-keys -t "$scenario" "$@"; }
 
 # wait_until WHAT COMMAND...: polls COMMAND until it succeeds, for at most 30 s (the
@@ -155,7 +138,7 @@ open(folder + '/colours.ans', 'wb').write(out)
 open(folder + '/stops.ans', 'wb').write(
     b'first line\r\nbefore pause\x01\r\nafter pause\r\n')
 PY
-cp "$repo/examples/welcome.ans" "$repo/examples/menu.src" "$repo/examples/header.src" \
+cp "$top/examples/welcome.ans" "$top/examples/menu.src" "$top/examples/header.src" \
   "$scratch/fixtures/"
 
 # 1. The screen equals the model's cells: a table of files, in each colour depth. The

@@ -7,12 +7,9 @@
 #
 #   run.sh BIN_DIR
 set -u
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-. "$(dirname "$0")/../../../tools/lib.sh"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
+. "$top/tools/lib.sh"
 need_packages util-linux bsdutils || exit 1
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/vorn-view-faults.XXXXXX")

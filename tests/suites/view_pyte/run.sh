@@ -7,14 +7,8 @@
 # Needs Debian's python3-pyte, imported by /usr/bin/python3. Exits 77 (skipped) when
 # the shared corpus or pyte is not there.
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../../.." && pwd)
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BIN_DIR   (BIN_DIR: the folder of the built programs)" >&2
-  exit 2
-fi
-bin_dir=$(cd "$1" && pwd)
-corpus="$top/../shared/corpus/ansi"
+. "$(dirname "$0")/../lib.sh"
+suite_start BIN_DIR "$@"
 python=/usr/bin/python3
 
 if ! "$python" -c 'import pyte' 2>/dev/null; then
