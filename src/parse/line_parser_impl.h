@@ -1,0 +1,316 @@
+// The parser's insides, included at the end of line_parser.h: the tables built from the
+// vocabulary, the masks of the usual path and the template bodies. Callers include
+// line_parser.h; only tests look at the tables.
+#ifndef VORN_PARSE_LINE_PARSER_IMPL_H_
+#define VORN_PARSE_LINE_PARSER_IMPL_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "parse/line_events.h"
+#include "parse/line_parser.h"
+#include "text/fast_bytes.h"
+#include "vocab/keyword_table.h"
+
+namespace vorn {
+
+// The vocabulary's codes by byte, as the parser needs them; built once from the keyword
+// table.
+struct ParseTables {
+  // The twelve bytes that start a code.
+  std::array<bool, 256> starts_code{};
+  std::array<std::uint8_t, 256> single_byte{};      // keyword of a single-byte code
+  std::array<std::uint8_t, 256> after_control_f{};  // keyword of ^F and this byte
+  std::array<std::uint8_t, 256> after_control_k{};
+  // ESC[ and a final byte with no parameter: [HOME], [NORMAL], [UP] ...
+  std::array<std::uint8_t, 256> letter_form{};
+  // ESC[ n final: the moves.
+  std::array<std::uint8_t, 256> one_number_form{};
+  // ESC[ a;b final: GOTOXY.
+  std::array<std::uint8_t, 256> two_number_form{};
+  // A sequence with fixed parameters: ESC[2J.
+  struct Fixed {
+    char parameters[4];
+    std::uint8_t size;
+    unsigned char final_byte;
+    std::uint8_t keyword;
+  };
+  Fixed fixed[4]{};
+  std::uint8_t fixed_count = 0;
+  // The colour keyword of an SGR value, 0 for none.
+  std::array<std::uint8_t, kColourValues> colour{};
+};
+// Built before main, from constant tables only.
+extern const ParseTables kParseTables;
+inline const ParseTables& Tables() { return kParseTables; }
+
+namespace parse_internal {
+
+constexpr int kNoByte = -1;
+inline int ByteAt(std::string_view line, std::size_t pos) {
+  return pos < line.size() ? static_cast<unsigned char>(line[pos]) : kNoByte;
+}
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Bit i set for each digit, and for each ";", of the 16 bytes at s.
+struct ByteMasks {
+  unsigned digits;
+  unsigned semicolons;
+};
+
+inline ByteMasks MasksOf(const unsigned char* s) {
+#ifdef VORN_HAS_SSE2
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // Digits are the bytes above '0' - 1 and below '9' + 1, taken as signed.
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  const __m128i semicolons = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+  return {static_cast<unsigned>(_mm_movemask_epi8(digits)),
+          static_cast<unsigned>(_mm_movemask_epi8(semicolons))};
+#else
+  ByteMasks masks{0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    masks.digits |= unsigned{IsDigit(s[i])} << i;
+    masks.semicolons |= unsigned{s[i] == ';'} << i;
+  }
+  return masks;
+#endif
+}
+
+}  // namespace parse_internal
+
+// The usual sequences, from ESC at s[0] with 32 bytes readable (zeros past the line's
+// end): ESC "[" and a letter, or one to four numbers of one to three digits that end in
+// a recognised final byte. The numbers are found from the masks of their bytes, without
+// a branch on their count or lengths, which vary from one sequence to the next. `line`
+// holds the same bytes from s on; the event's texts view it. Returns the length of the
+// sequence, or 0 with no event for any other shape: the plain path decides those.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const char* line,
+                                                Consumer& consumer) {
+  using namespace parse_internal;
+  if (s[1] != '[') return 0;
+  const ParseTables& tables = Tables();
+  const unsigned char* const body = s + 2;
+  ScreenEvent event{};
+  event.count = 1;
+  if (!IsDigit(body[0])) {
+    event.keywords[0] = tables.letter_form[body[0]];
+    if (event.keywords[0] == 0) return 0;
+    event.bytes = std::string_view(line, 3);
+    consumer.OnScreen(event);
+    return 3;
+  }
+  const ByteMasks masks = MasksOf(body);
+  // The first byte that is neither a digit nor ";" ends the numbers.
+  const unsigned end = LowestBit(~(masks.digits | masks.semicolons));
+  if (end > 15) return 0;
+  const unsigned inside = (1u << end) - 1;
+  const unsigned digits = masks.digits & inside;
+  const unsigned semicolons = masks.semicolons & inside;
+  // Each ";" between digits, no number longer than three digits, at most four numbers.
+  unsigned fourth = semicolons & (semicolons - 1);
+  fourth &= fourth - 1;
+  fourth &= fourth - 1;
+  if ((semicolons & ((semicolons >> 1) | (1u << (end - 1)))) != 0 ||
+      (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) != 0 || fourth != 0) {
+    return 0;
+  }
+  // Each number ends at a set bit of `stops`: the ";"s, then every bit from `end` up, so
+  // that the numbers past the last one come out empty.
+  unsigned stops = semicolons | ~inside;
+  unsigned start = 0;
+  unsigned sizes[4];
+  unsigned starts[4];
+  unsigned values[4];
+  for (int index = 0; index < 4; ++index) {
+    const unsigned stop = LowestBit(stops);
+    stops &= stops - 1;
+    const unsigned size = stop - start;
+    const unsigned first = body[start] - unsigned{'0'};
+    const unsigned second = body[start + 1] - unsigned{'0'};
+    const unsigned third = body[start + 2] - unsigned{'0'};
+    sizes[index] = size;
+    starts[index] = start;
+    const unsigned two = first * 10 + second;
+    // Past the last number the digits are any bytes; the mask keeps the value inside the
+    // table, and the size of 0 marks it unused.
+    values[index] = (size == 1 ? first : size == 2 ? two : two * 10 + third) & 1023u;
+    start = stop + 1;
+  }
+  const unsigned char final_byte = body[end];
+  const std::size_t length = 3 + end;
+  const char* const numbers = line + 2;
+  if (final_byte == 'm') {
+    unsigned missing = 0;
+    for (int index = 0; index < 4; ++index) {
+      const unsigned value = values[index] < kColourValues ? values[index] : 0;
+      const std::uint8_t keyword = sizes[index] != 0 ? tables.colour[value] : 0;
+      event.keywords[index] = keyword;
+      missing |= (sizes[index] != 0) & (keyword == 0);
+    }
+    if (missing) return 0;
+    event.count = static_cast<std::uint8_t>((sizes[0] != 0) + (sizes[1] != 0) +
+                                            (sizes[2] != 0) + (sizes[3] != 0));
+    event.bytes = std::string_view(line, length);
+    consumer.OnScreen(event);
+    return length;
+  }
+  if (sizes[2] != 0) return 0;
+  if (sizes[1] != 0) {
+    event.keywords[0] = tables.two_number_form[final_byte];
+    if (event.keywords[0] == 0) return 0;
+    event.numbers[1] = std::string_view(numbers + starts[1], sizes[1]);
+  } else {
+    event.keywords[0] = tables.one_number_form[final_byte];
+    if (event.keywords[0] == 0) {
+      // ESC[2J, the one sequence with a fixed number, is left to the plain path.
+      return 0;
+    }
+  }
+  event.numbers[0] = std::string_view(numbers, sizes[0]);
+  event.bytes = std::string_view(line, length);
+  consumer.OnScreen(event);
+  return length;
+}
+
+// What the plain path found: one event, and where the sequence ends.
+struct EscapeEvent {
+  bool recognised;
+  ScreenEvent screen;    // when recognised
+  ForeignEvent foreign;  // otherwise
+  std::size_t end;
+};
+
+// The plain path's reading of the sequence at line[pos], one byte at a time. Apart
+// from the line loop, so that the loop's code stays small and its state in registers.
+EscapeEvent ScanEscape(std::string_view line, std::size_t pos);
+
+template <typename Consumer>
+std::size_t ParseEscapePlain(std::string_view line, std::size_t pos, Consumer& consumer) {
+  const EscapeEvent event = ScanEscape(line, pos);
+  if (event.recognised) {
+    consumer.OnScreen(event.screen);
+  } else {
+    consumer.OnForeign(event.foreign);
+  }
+  return event.end;
+}
+
+namespace parse_internal {
+
+// Where the plain run that goes on at `pos` ends. Every code byte is below 28, so
+// eight bytes at a time are tested for one below 28 first; the table decides on those.
+inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t length,
+                               const std::array<bool, 256>& starts_code) {
+  while (pos + 8 <= length) {
+    std::uint64_t word;
+    std::memcpy(&word, data + pos, sizeof word);
+    // The high bit of each byte below 28 (and of none above it), as in a test for a
+    // zero byte.
+    const std::uint64_t low = BytesBelow(word, 28);
+    if (low == 0) {
+      pos += 8;
+      continue;
+    }
+#ifdef VORN_LITTLE_ENDIAN
+    // The lowest flag is the first byte below 28 (a borrow only runs upwards).
+    pos += static_cast<std::size_t>(LowestBit64(low)) / 8;
+    if (starts_code[static_cast<unsigned char>(data[pos])]) return pos;
+    ++pos;
+#else
+    for (const std::size_t stop = pos + 8; pos < stop; ++pos) {
+      if (starts_code[static_cast<unsigned char>(data[pos])]) return pos;
+    }
+#endif
+  }
+  while (pos < length && !starts_code[static_cast<unsigned char>(data[pos])]) ++pos;
+  return pos;
+}
+
+}  // namespace parse_internal
+
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseEscape(std::string_view line, std::size_t pos,
+                                           Consumer& consumer) {
+  const std::size_t rest = line.size() - pos;
+  const char* const here = line.data() + pos;
+  std::size_t length;
+  if (rest >= 32) {
+    length = ParseUsualEscape(reinterpret_cast<const unsigned char*>(here), here, consumer);
+  } else {
+    // Near the line's end the usual shapes are read from a copy with zeros after it;
+    // a zero ends every shape, so no event reaches past the line.
+    unsigned char copy[32] = {};
+    std::memcpy(copy, here, rest);
+    length = ParseUsualEscape(copy, here, consumer);
+  }
+  if (length != 0) return pos + length;
+  return ParseEscapePlain(line, pos, consumer);
+}
+
+namespace parse_internal {
+
+template <bool kUsualShapes, typename Consumer>
+VORN_ALWAYS_INLINE void ParseLineWith(std::string_view line, Consumer& consumer) {
+  const ParseTables& tables = Tables();
+  const char* const data = line.data();
+  const std::size_t length = line.size();
+  std::size_t pos = 0;
+  while (pos < length) {
+    const unsigned char b = static_cast<unsigned char>(data[pos]);
+    if (!tables.starts_code[b]) {
+      const std::size_t run_end = PlainRunEnd(data, pos + 1, length, tables.starts_code);
+      consumer.OnText(std::string_view(data + pos, run_end - pos));
+      pos = run_end;
+      continue;
+    }
+    if (b == kEsc) {
+      pos = kUsualShapes ? ParseEscape(line, pos, consumer)
+                         : ParseEscapePlain(line, pos, consumer);
+      continue;
+    }
+    if (b == kControlF || b == kControlK) {
+      // A ^F or ^K that ends its line makes no event.
+      if (pos + 1 < length) {
+        const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
+        HostCodeEvent event;
+        event.keyword =
+            (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
+        event.lead = b;
+        event.letter = letter;
+        event.bytes = std::string_view(data + pos, 2);
+        consumer.OnHostCode(event);
+      }
+      pos += 2;
+      continue;
+    }
+    ControlEvent event;
+    event.keyword = tables.single_byte[b];
+    event.byte = b;
+    event.bytes = std::string_view(data + pos, 1);
+    consumer.OnControl(event);
+    ++pos;
+  }
+}
+
+}  // namespace parse_internal
+
+// Inlined whole, so that a consumer's state (the decompiler's output position) can
+// stay in registers through the loop.
+template <typename Consumer>
+VORN_ALWAYS_INLINE void ParseLine(std::string_view line, Consumer& consumer) {
+  parse_internal::ParseLineWith<true>(line, consumer);
+}
+
+template <typename Consumer>
+void ParseLinePlain(std::string_view line, Consumer& consumer) {
+  parse_internal::ParseLineWith<false>(line, consumer);
+}
+
+}  // namespace vorn
+
+#endif  // VORN_PARSE_LINE_PARSER_IMPL_H_
