@@ -93,9 +93,34 @@ FrameRecorder::FrameRecorder(const ScreenGrid& blank, std::size_t max_frames)
 void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
   const std::string caption = Caption(event);
   if (caption.empty()) return;
+  const ScreenGrid& grid = screen.grid();
   // Clearing a screen that shows nothing new shows the caller nothing.
-  if (event.kind == HostEventKind::kClearScreen && SameScreen(screen.grid(), last_)) return;
-  Add(screen.grid(), caption);
+  if (event.kind == HostEventKind::kClearScreen) {
+    bool same = false;
+    if (last_known_ && grid.columns == last_.columns && grid.rows == last_.rows) {
+      // Both are blank outside the rows drawn since their clears, so only those rows
+      // need comparing: a file of clears costs what it draws, not the screen each time.
+      int first = std::min(last_first_, screen.changed_first());
+      int end = std::max(last_end_, screen.changed_end());
+      if (last_first_ >= last_end_) first = screen.changed_first(), end = screen.changed_end();
+      if (screen.changed_first() >= screen.changed_end()) first = last_first_, end = last_end_;
+      if (first >= end) first = end = 0;
+      const bool outside_same = last_blank_ == screen.blank_attribute() ||
+                                (first == 0 && end == grid.rows);
+      const std::size_t from = static_cast<std::size_t>(first) * grid.columns;
+      const std::size_t to = static_cast<std::size_t>(end) * grid.columns;
+      same = outside_same && std::equal(grid.cells.begin() + from, grid.cells.begin() + to,
+                                        last_.cells.begin() + from);
+    } else {
+      same = SameScreen(grid, last_);
+    }
+    if (same) return;
+  }
+  Add(grid, caption);
+  last_known_ = true;
+  last_first_ = screen.changed_first();
+  last_end_ = screen.changed_end();
+  last_blank_ = screen.blank_attribute();
 }
 
 void FrameRecorder::Finish(const ScreenGrid& final_grid) {
@@ -105,6 +130,7 @@ void FrameRecorder::Finish(const ScreenGrid& final_grid) {
 
 void FrameRecorder::Add(const ScreenGrid& grid, std::string caption) {
   last_ = grid;
+  last_known_ = false;
   // Once a frame is left out, so are all after it: the page stops at one place.
   if (left_out_ > 0 || frames_.size() >= max_frames_ ||
       cells_ + grid.cells.size() > kMaxFrameCells) {

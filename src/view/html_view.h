@@ -95,6 +95,11 @@ class FrameRecorder : public HostLayer::Listener {
   std::size_t max_frames_;
   std::size_t cells_ = 0;
   ScreenGrid last_;  // the screen of the last frame, shown or left out
+  // Where last_ may differ from blank in last_blank_, when it came from the model.
+  bool last_known_ = false;
+  int last_first_ = 0;
+  int last_end_ = 0;
+  std::uint8_t last_blank_ = 0;
   std::vector<HtmlFrame> frames_;
   std::size_t left_out_ = 0;
 };

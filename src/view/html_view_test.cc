@@ -94,6 +94,58 @@ TEST(FrameRecorder, ACapLeavesTheRestOut) {
   EXPECT_EQ(2u, run.recorder.left_out());
 }
 
+// A clear compares only the rows drawn since the clears of both screens; a screen that
+// matches there but is blank in other colours is still a new frame.
+TEST(FrameRecorder, ClearsTellColoursAndRowsApart) {
+  ScreenOptions options;
+  options.columns = 4;
+  options.rows = 3;
+  ScreenModel m(options);
+  FrameRecorder recorder(m.grid(), 100);
+  std::uint64_t line = 0;
+  auto clear = [&] {
+    recorder.OnEvent(HostEvent{HostEventKind::kClearScreen, ++line, 0, 0}, m);
+    m.ClearScreen();
+  };
+  auto sgr = [&](std::string_view numbers) {
+    ForeignEvent event{};
+    event.kind = ForeignKind::kCsi;
+    event.parameters = numbers;
+    event.final_byte = 'm';
+    m.OnForeign(event);
+  };
+  m.OnText("x");
+  clear();  // 1: a frame
+  m.OnText("x");
+  clear();  // 2: as the last frame
+  sgr("44");
+  clear();  // 3: a blank screen, unlike 2's
+  m.OnText("x");
+  clear();  // 4: blue, unlike the frame at 1
+  m.OnText("x");
+  clear();  // 5: as 4
+  sgr("0");
+  clear();  // 6: the screen is blue, the last frame "x" on blue
+  m.OnText("\r\ny");
+  clear();  // 7: another row
+  m.OnText("\r\ny");
+  clear();  // 8: as 7
+  m.OnText("xxxx");
+  clear();  // 9: a full first row
+  sgr("44");
+  m.ClearScreen();  // as ESC[2J does, with no frame
+  sgr("0");
+  m.OnText("xxxx");
+  clear();  // 10: the same first row, the rest blue
+  recorder.Finish(m.grid());
+  std::string lines;
+  for (const HtmlFrame& frame : recorder.frames()) {
+    lines += frame.caption.substr(frame.caption.rfind(' ') + 1) + " " +
+             std::to_string(frame.grid.At(0, 0).attribute) + "\n";
+  }
+  EXPECT_EQ("1 7\n3 7\n4 23\n6 23\n7 7\n9 7\n10 7\nfile 7\n", lines);
+}
+
 TEST(ChoosePageFont, FontsThatDoNotLoad) {
   const std::string junk = testing::TempDir() + "/vorn_html_view_junk.ttf";
   std::ofstream(junk) << "<html>";

@@ -66,6 +66,10 @@ class ScreenModel {
   bool cursor_visible() const { return cursor_visible_; }
   bool auto_wrap() const { return auto_wrap_; }
   std::uint8_t attribute() const { return attribute_; }
+  // Rows outside [changed_first(), changed_end()) are blank in blank_attribute().
+  int changed_first() const { return dirty_first_; }
+  int changed_end() const { return dirty_end_; }
+  std::uint8_t blank_attribute() const { return blank_attribute_; }
   // Rows of a growing canvas that scrolled away at its limit.
   long long dropped_rows() const { return dropped_rows_; }
 
