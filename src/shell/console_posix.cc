@@ -68,22 +68,7 @@ void OnStop(int signal_number) {
   const int saved_errno = errno;
   const bool in_key_mode = terminal_mode_changed != 0;
   RestoreTerminalMode();
-  // The signal is blocked while its handler runs: with the default action back, it
-  // stops the process only once it is let through here. Raised while blocked and left
-  // to the handler's return, it would come straight back to a re-installed handler.
-  ::signal(signal_number, SIG_DFL);
-  sigset_t stop_signal;
-  sigemptyset(&stop_signal);
-  sigaddset(&stop_signal, signal_number);
-  ::raise(signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
-  // Execution resumes here after SIGCONT.
-  ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
+  StopUntilContinued(signal_number, OnStop);
   // The mode to give back next time is the one the shell left, which may have changed
   // meanwhile.
   if (in_key_mode) EnterKeyMode();

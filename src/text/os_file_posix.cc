@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,22 @@ std::string ProgramFolder() {
   std::string folder(path, static_cast<std::size_t>(size));
   const std::size_t slash = folder.rfind('/');
   return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+}
+
+void StopUntilContinued(int signal_number, void (*handler)(int)) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, signal_number);
+  ::raise(signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
+  // Execution resumes here after SIGCONT.
+  ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace vorn

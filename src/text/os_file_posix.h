@@ -10,6 +10,13 @@ namespace vorn {
 // system's error number, or kErrorShortWrite when nothing more could be stored.
 int WriteFully(int fd, const char* data, std::size_t size);
 
+// For a stop signal's handler (Ctrl-Z): stops the process with the default action and,
+// once it continues, blocks the signal again and installs `handler` anew. The signal is
+// blocked while its handler runs, so it is let through here: raised and left to the
+// handler's return, it would come straight back to the re-installed handler for ever.
+// Async-signal-safe.
+void StopUntilContinued(int signal_number, void (*handler)(int));
+
 }  // namespace vorn
 
 #endif  // VORN_TEXT_OS_FILE_POSIX_H_

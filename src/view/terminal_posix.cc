@@ -113,19 +113,7 @@ void OnEnd(int signal_number) {
 void OnStop(int signal_number) {
   const int saved_errno = errno;
   LeaveView();
-  ::signal(signal_number, SIG_DFL);
-  sigset_t stop_signal;
-  sigemptyset(&stop_signal);
-  sigaddset(&stop_signal, signal_number);
-  ::raise(signal_number);
-  ::sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
-  // Here again after SIGCONT.
-  ::sigprocmask(SIG_BLOCK, &stop_signal, nullptr);
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
+  StopUntilContinued(signal_number, OnStop);
   EnterView();
   continued = 1;
   errno = saved_errno;
