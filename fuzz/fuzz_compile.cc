@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compiler/colour_merge.h"
+#include "compiler/colour_merge_plain.h"
 #include "compiler/compile_driver.h"
 #include "diag/diagnostics.h"
 #include "decompiler/line_decoder.h"
@@ -309,33 +310,6 @@ bool HoldsWholeSequencesOnly(std::string_view line) {
   return true;
 }
 
-// The merge's rule one byte at a time into a new string: the plain form of the merge's
-// vector search and in-place compaction.
-std::string PlainMerge(const std::string& line) {
-  const std::size_t size = line.size();
-  const auto at = [&line, size](std::size_t k) {
-    return k < size ? static_cast<unsigned char>(line[k]) : -1;
-  };
-  std::string merged;
-  std::size_t i = 0;
-  while (i < size) {
-    if (at(i) == kEsc && at(i + 1) == '[' && (at(i + 3) == 'm' || at(i + 4) == 'm')) {
-      const std::size_t m = at(i + 2) == 'm' ? i + 2 : at(i + 3) == 'm' ? i + 3 : i + 4;
-      merged.append(line, i, m - i);
-      if (at(m + 1) == kEsc && at(m + 2) == '[' && (at(m + 4) == 'm' || at(m + 5) == 'm')) {
-        merged += ';';
-        i = m + 3;
-      } else {
-        merged += line[m];
-        i = m + 1;
-      }
-    } else {
-      merged += line[i++];
-    }
-  }
-  return merged;
-}
-
 void CheckStagedMerge(ByteCursor& cursor, bool dense) {
   std::vector<std::size_t> cuts(cursor.Byte() % 8);
   for (std::size_t& cut : cuts) cut = cursor.Byte() % 16;
@@ -377,7 +351,7 @@ void CheckStagedMerge(ByteCursor& cursor, bool dense) {
   std::string once(line);
   vorn::MergeColourSequences(once);
   FUZZ_CHECK(staged == once);
-  FUZZ_CHECK(once == PlainMerge(line));
+  FUZZ_CHECK(once == PlainColourMerge(line));
   FUZZ_CHECK(once.size() <= line.size() && (line.size() - once.size()) % 2 == 0);
   std::string again(once);
   vorn::MergeColourSequences(again);

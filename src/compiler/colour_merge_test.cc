@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/colour_merge_plain.h"
 #include "gtest/gtest.h"
 
 namespace vorn {
@@ -139,33 +140,6 @@ TEST(MergeColourSequences, StagesResumeInsteadOfStartingOver) {
   EXPECT_EQ(ESC "[" ESC "[;1;31m", Merged(Merged(first) + second));
 }
 
-// The merge's rule one byte at a time into a new string, without the vector search for
-// ESC and the in-place compaction: the plain form the merge must agree with.
-std::string PlainMerge(const std::string& line) {
-  const std::size_t size = line.size();
-  const auto at = [&line, size](std::size_t k) {
-    return k < size ? static_cast<unsigned char>(line[k]) : -1;
-  };
-  std::string merged;
-  std::size_t i = 0;
-  while (i < size) {
-    if (at(i) == 0x1b && at(i + 1) == '[' && (at(i + 3) == 'm' || at(i + 4) == 'm')) {
-      const std::size_t m = at(i + 2) == 'm' ? i + 2 : at(i + 3) == 'm' ? i + 3 : i + 4;
-      merged.append(line, i, m - i);
-      if (at(m + 1) == 0x1b && at(m + 2) == '[' && (at(m + 4) == 'm' || at(m + 5) == 'm')) {
-        merged += ';';
-        i = m + 3;
-      } else {
-        merged += line[m];
-        i = m + 1;
-      }
-    } else {
-      merged += line[i++];
-    }
-  }
-  return merged;
-}
-
 TEST(MergeColourSequences, AgreesWithThePlainRule) {
   std::mt19937 random(11);
   // Whole and broken sequences, and plain runs long enough for the vector search to run.
@@ -177,7 +151,7 @@ TEST(MergeColourSequences, AgreesWithThePlainRule) {
       const char* const piece = kPieces[random() % std::size(kPieces)];
       line.append(piece, random() % 4 == 0 ? std::strlen(piece) / 2 + 1 : std::strlen(piece));
     }
-    ASSERT_EQ(PlainMerge(line), Merged(line)) << testing::PrintToString(line);
+    ASSERT_EQ(PlainColourMerge(line), Merged(line)) << testing::PrintToString(line);
   }
 }
 
