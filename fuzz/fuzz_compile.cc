@@ -351,7 +351,7 @@ void CheckStagedMerge(ByteCursor& cursor, bool dense) {
   std::string once(line);
   vorn::MergeColourSequences(once);
   FUZZ_CHECK(staged == once);
-  FUZZ_CHECK(once == PlainColourMerge(line));
+  FUZZ_CHECK(once == vorn::PlainColourMerge(line));
   FUZZ_CHECK(once.size() <= line.size() && (line.size() - once.size()) % 2 == 0);
   std::string again(once);
   vorn::MergeColourSequences(again);
