@@ -2,7 +2,7 @@
 # Builds everything and runs every test: the unit, end-to-end and suite tests, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
 # fuzz target, and the Windows build under wine. Installs what the tests need when it
-# is missing.
+# is missing: every package of tools/lib.sh's list, before the first step.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,15 +21,21 @@ step() {
 }
 
 step "installing what the tests need"
-need_build_packages
-# tmux: the terminal test; util-linux: setpriv for the fault tests' unprivileged runs;
-# python3-pyte: the screen comparisons; dpkg-dev, groff-base, man-db: the package and
-# its manual pages; chromium, python3-pil, fonts-pc: the HTML pages in a browser.
-need_packages tmux util-linux python3 python3-pyte dpkg-dev groff-base man-db \
-  chromium python3-pil fonts-pc
-# Everything a suite needs is installed now: a suite may skip only for want of the
-# shared corpus.
+# Every package of every step, in one apt-get (the list and what each is for: tools/lib.sh).
+need_test_packages
+# Everything is installed now: a suite may skip only for want of the shared corpus, and
+# need_packages fails at once, naming the package, instead of installing it.
 export VORN_ALL_SUITES=1
+# An apt-get that fails loudly, first on the PATH of every step below: an install from
+# inside a test fails on every machine, not only on one that lacks the package.
+no_apt=$(mktemp -d "${TMPDIR:-/tmp}/vorn-no-apt.XXXXXX")
+trap 'rm -rf "$no_apt"' EXIT
+for tool in apt-get apt; do
+  printf '#!/bin/sh\necho "%s: %s" >&2\nexit 100\n' "$tool" \
+    "no installs during the tests: add the package to tools/lib.sh" > "$no_apt/$tool"
+  chmod +x "$no_apt/$tool"
+done
+export PATH="$no_apt:$PATH"
 
 step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
@@ -40,7 +46,6 @@ step "sanitized build and tests"
 bash tools/sanitize.sh
 
 step "fuzzing, a short fixed time per target"
-need_fuzz_packages
 bash tools/fuzz.sh 20
 
 step "Windows build under wine"
