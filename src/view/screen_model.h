@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "parse/line_events.h"
+#include "view/screen_attributes.h"
 #include "view/screen_cells.h"
 
 namespace vorn {
@@ -37,11 +38,7 @@ constexpr int kMaxRows = 255;
 // A growing canvas keeps at most this many rows; past it the top rows scroll away.
 constexpr int kMaxCanvasRows = 20000;
 
-// The PC colour nearest to an RGB colour (squared distance; the lower number wins a
-// tie). With `colours` 8 only the dark half is chosen from.
-int NearestPcColour(int red, int green, int blue, int colours = 16);
-// The PC colour of an entry of the 256-colour palette.
-int PcColourOf256(int index, int colours = 16);
+struct CsiParams;
 
 class ScreenModel {
  public:
@@ -65,7 +62,7 @@ class ScreenModel {
   int cursor_column() const { return column_; }
   bool cursor_visible() const { return cursor_visible_; }
   bool auto_wrap() const { return auto_wrap_; }
-  std::uint8_t attribute() const { return attribute_; }
+  std::uint8_t attribute() const { return rendition_.attribute(); }
   // Rows outside [changed_first(), changed_end()) are blank in blank_attribute().
   int changed_first() const { return dirty_first_; }
   int changed_end() const { return dirty_end_; }
@@ -74,15 +71,14 @@ class ScreenModel {
   long long dropped_rows() const { return dropped_rows_; }
 
  private:
+  // The families of sequences, each in its own file: screen_model.cc (drawing, line
+  // ends, scrolling, the dispatch), screen_moves.cc, screen_editing.cc,
+  // screen_modes.cc, and screen_attributes.cc for the rendition.
+  void OnCsi(const ForeignEvent& event, const CsiParams& params);
+
   void Draw(std::uint8_t glyph);
   void CarriageReturn();
   void LineFeed();
-  void MoveTo(int row, int column);
-  void MoveBy(int rows, int columns);
-  void EraseCells(int row, int first_column, int end_column);
-  void EraseRows(int first_row, int end_row);
-  void EraseInDisplay(int mode);
-  void EraseInLine(int mode);
   void ScrollUp();
   // Notes that rows first..last may differ from blank in `blank_attribute_`.
   void Touch(int first, int last);
@@ -90,9 +86,26 @@ class ScreenModel {
   // the bottom of a fixed screen or of a full canvas.
   bool Reach(int row, std::uint8_t attribute);
   Cell* Line(int row) { return &grid_.cells[(top_ + row) * grid_.columns]; }
-  void ApplySgr(const int* numbers, int count);
-  void UpdateAttribute();
   int LastRow() const;
+  // The attribute that drawn, erased and scrolled-in cells take.
+  std::uint8_t Pen() const { return rendition_.attribute(); }
+
+  // Moves (screen_moves.cc).
+  bool OnMoveCsi(char final_byte, const CsiParams& params);
+  void MoveTo(int row, int column);
+  void MoveBy(int rows, int columns);
+  void SaveCursor();
+  void RestoreCursor();
+
+  // Erasing (screen_editing.cc).
+  bool OnEditCsi(char final_byte, const CsiParams& params);
+  void EraseCells(int row, int first_column, int end_column);
+  void EraseRows(int first_row, int end_row);
+  void EraseInDisplay(int mode);
+  void EraseInLine(int mode);
+
+  // Modes (screen_modes.cc).
+  void SetPrivateModes(const CsiParams& params, bool set);
 
   ScreenOptions options_;
   // Scrolling leaves the top rows in place and counts them in `top_`; they are dropped
@@ -107,13 +120,7 @@ class ScreenModel {
   bool cursor_visible_ = true;
   int saved_row_ = 0;
   int saved_column_ = 0;
-  // The colour state that the attribute byte is made from.
-  int foreground_ = 7;  // 0-15
-  int background_ = 0;  // 0-15
-  bool bold_ = false;
-  bool blink_ = false;
-  bool reverse_ = false;
-  std::uint8_t attribute_ = kDefaultAttribute;
+  Rendition rendition_;
   long long dropped_rows_ = 0;
   // Rows outside [dirty_first_, dirty_end_) are blank in `blank_attribute_`, so a clear
   // in that attribute costs what was drawn since the last one, not the whole canvas.
