@@ -53,9 +53,8 @@ class SourceWriter {
     const KeywordTexts& texts = kKeywordTexts;
     out_.Reserve(kMaxCodeText);
     if (event.numbers[0].empty()) {
-      // A keyword per colour number; the places past the last hold id 0, which puts
-      // nothing.
-      for (int i = 0; i < ScreenEvent::kMaxKeywords; ++i) {
+      // A keyword per colour number.
+      for (int i = 0; i < event.count; ++i) {
         const PaddedText& text = texts.plain[static_cast<std::size_t>(event.keywords[i])];
         out_.PutPadded(text.text, text.size);
       }

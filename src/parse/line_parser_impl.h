@@ -119,51 +119,44 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) != 0 || fourth != 0) {
     return 0;
   }
-  // Each number ends at a set bit of `stops`: the ";"s, then every bit from `end` up, so
-  // that the numbers past the last one come out empty.
-  unsigned stops = semicolons | ~inside;
-  unsigned start = 0;
-  unsigned sizes[4];
-  unsigned starts[4];
-  unsigned values[4];
-  for (int index = 0; index < 4; ++index) {
-    const unsigned stop = LowestBit(stops);
-    stops &= stops - 1;
-    const unsigned size = stop - start;
-    const unsigned first = body[start] - unsigned{'0'};
-    const unsigned second = body[start + 1] - unsigned{'0'};
-    const unsigned third = body[start + 2] - unsigned{'0'};
-    sizes[index] = size;
-    starts[index] = start;
-    const unsigned two = first * 10 + second;
-    // Past the last number the digits are any bytes; the mask keeps the value inside the
-    // table, and the size of 0 marks it unused.
-    values[index] = (size == 1 ? first : size == 2 ? two : two * 10 + third) & 1023u;
-    start = stop + 1;
-  }
+  // Each number ends at a set bit of `stops`: the ";"s, then `end`. Only the numbers
+  // present are read: most lists hold one or two, and reading four every time cost a
+  // third of the decompiler's instructions.
+  unsigned stops = semicolons | (1u << end);
   const unsigned char final_byte = body[end];
   const std::size_t length = 3 + end;
   const char* const numbers = line + 2;
   if (final_byte == 'm') {
-    unsigned missing = 0;
-    for (int index = 0; index < 4; ++index) {
-      const unsigned value = values[index] < kColourValues ? values[index] : 0;
-      const std::uint8_t keyword = sizes[index] != 0 ? tables.colour[value] : 0;
-      event.keywords[index] = keyword;
-      missing |= (sizes[index] != 0) & (keyword == 0);
+    unsigned start = 0;
+    unsigned index = 0;
+    for (;;) {
+      const unsigned stop = LowestBit(stops);
+      stops &= stops - 1;
+      const unsigned size = stop - start;
+      const unsigned first = body[start] - unsigned{'0'};
+      const unsigned two = first * 10 + (body[start + 1] - unsigned{'0'});
+      const unsigned three = two * 10 + (body[start + 2] - unsigned{'0'});
+      // Past a shorter number the bytes are a ";" or the final byte; the size picks.
+      const unsigned value = size == 1 ? first : size == 2 ? two : three;
+      const std::uint8_t keyword = tables.colour[value];
+      if (keyword == 0) return 0;
+      event.keywords[index++] = keyword;
+      if (stop == end) break;
+      start = stop + 1;
     }
-    if (missing) return 0;
-    event.count = static_cast<std::uint8_t>((sizes[0] != 0) + (sizes[1] != 0) +
-                                            (sizes[2] != 0) + (sizes[3] != 0));
+    event.count = static_cast<std::uint8_t>(index);
     event.bytes = std::string_view(line, length);
     consumer.OnScreen(event);
     return length;
   }
-  if (sizes[2] != 0) return 0;
-  if (sizes[1] != 0) {
+  // A move has one number, GOTOXY two.
+  const unsigned first_size = LowestBit(stops);
+  if (semicolons & (semicolons - 1)) return 0;
+  event.numbers[0] = std::string_view(numbers, first_size);
+  if (semicolons != 0) {
     event.keywords[0] = tables.two_number_form[final_byte];
     if (event.keywords[0] == 0) return 0;
-    event.numbers[1] = std::string_view(numbers + starts[1], sizes[1]);
+    event.numbers[1] = std::string_view(numbers + first_size + 1, end - first_size - 1);
   } else {
     event.keywords[0] = tables.one_number_form[final_byte];
     if (event.keywords[0] == 0) {
@@ -171,7 +164,6 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       return 0;
     }
   }
-  event.numbers[0] = std::string_view(numbers, sizes[0]);
   event.bytes = std::string_view(line, length);
   consumer.OnScreen(event);
   return length;
