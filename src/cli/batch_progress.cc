@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/output_files.h"
+#include "text/output_files.h"
 
 namespace vorn {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "cli/batch_progress.h"
 #include "cli/convert_job.h"
-#include "cli/output_files.h"
+#include "text/output_files.h"
 #include "diag/diagnostics.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/cp437_utf8.h"
-#include "cli/output_files.h"
+#include "text/output_files.h"
 #include "compiler/compile_driver.h"
 #include "decompiler/line_decoder.h"
 #include "diag/diagnostics.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "compiler/compile_driver.h"
-#include "cli/output_files.h"
+#include "text/output_files.h"
 #include "compiler/include_reader.h"
 #include "diag/diagnostics.h"
 #include "parse/line_parser.h"

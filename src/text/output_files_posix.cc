@@ -11,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/cp437_utf8.h"
-#include "cli/output_files.h"
+#include "text/output_files.h"
 #include "text/os_file_posix.h"
 
 namespace vorn {

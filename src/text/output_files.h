@@ -2,8 +2,8 @@
 // outputs that appear whole or not at all. Each output is written to a temporary file in
 // the folder of its final place and renamed over it only when complete, so that a
 // failure or an interrupt never leaves a half-written or emptied file behind.
-#ifndef VORN_CLI_OUTPUT_FILES_H_
-#define VORN_CLI_OUTPUT_FILES_H_
+#ifndef VORN_TEXT_OUTPUT_FILES_H_
+#define VORN_TEXT_OUTPUT_FILES_H_
 
 #include <cstdint>
 #include <memory>
@@ -75,4 +75,4 @@ void SetInterruptClearsLine(bool clears);
 
 }  // namespace vorn
 
-#endif  // VORN_CLI_OUTPUT_FILES_H_
+#endif  // VORN_TEXT_OUTPUT_FILES_H_

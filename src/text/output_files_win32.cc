@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/output_files.h"
+#include "text/output_files.h"
 
 namespace vorn {
 namespace {
