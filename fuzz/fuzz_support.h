@@ -41,6 +41,32 @@ inline std::vector<std::string> SplitTextLines(std::string_view data) {
   return lines;
 }
 
+// A line of a text split by the rule that only CR LF ends a line, and whether it did.
+struct CrLfLine {
+  std::string text;
+  bool ended;
+  bool operator==(const CrLfLine& other) const {
+    return text == other.text && ended == other.ended;
+  }
+};
+
+// The lines of a text up to its first Ctrl-Z, by that rule.
+inline std::vector<CrLfLine> SplitCrLfTextLines(std::string_view data) {
+  data = data.substr(0, data.find('\x1a'));
+  std::vector<CrLfLine> lines;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    const std::size_t end = data.find("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back({std::string(data.substr(pos)), false});
+      break;
+    }
+    lines.push_back({std::string(data.substr(pos, end - pos)), true});
+    pos = end + 2;
+  }
+  return lines;
+}
+
 // A Ctrl-Z that ends a text and every byte after it; empty when there is none.
 inline std::string_view TailOf(std::string_view data) {
   const std::size_t ctrl_z = data.find('\x1a');

@@ -1,5 +1,5 @@
 // TextReader against the text-file rules: whole-file reading gives the plain split of
-// the bytes, whatever the read sizes; and a mix of line, keyboard-line, byte and end
+// the bytes by either rule of line ends, whatever the read sizes; and a mix of line, keyboard-line, byte and end
 // tests (the way a dialogue and an include of standard input share one reader) follows
 // a small model of the same rules.
 #include <cstddef>
@@ -113,6 +113,32 @@ void CheckWholeFile(const std::string& data, std::size_t chunk) {
   FUZZ_CHECK(reader.ReadLine(&line) == vorn::kErrorNotOpenForReading);
 }
 
+void CheckWholeFileByCrLf(const std::string& data, std::vector<std::size_t> sizes) {
+  TextReader reader(std::make_unique<PatternSource>(data, std::move(sizes)));
+  reader.SetLineEndRule(vorn::LineEndRule::kCrLf);
+  std::vector<vorn_fuzz::CrLfLine> lines;
+  std::string spill;
+  for (;;) {
+    bool at_end = true;
+    FUZZ_CHECK(reader.AtEnd(&at_end) == 0);
+    if (at_end) break;
+    FUZZ_CHECK(lines.size() <= data.size());
+    std::string_view line;
+    FUZZ_CHECK(reader.ReadLineView(&line, &spill) == 0);
+    lines.push_back({std::string(line), reader.LineEnded()});
+  }
+  FUZZ_CHECK(lines == vorn_fuzz::SplitCrLfTextLines(data));
+  // What is left is the Ctrl-Z and its tail, unchanged.
+  std::string rest;
+  for (;;) {
+    std::string_view piece;
+    FUZZ_CHECK(reader.ReadRaw(&piece) == 0);
+    if (piece.empty()) break;
+    rest += piece;
+  }
+  FUZZ_CHECK(rest == vorn_fuzz::TailOf(data));
+}
+
 void CheckMixedCalls(const std::string& data, const std::string& script,
                      std::vector<std::size_t> sizes) {
   TextReader reader(std::make_unique<PatternSource>(data, std::move(sizes)));
@@ -165,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string data(cursor.Rest());
 
   CheckWholeFile(data, chunk);
+  CheckWholeFileByCrLf(data, sizes);
   CheckMixedCalls(data, script, std::move(sizes));
   return 0;
 }

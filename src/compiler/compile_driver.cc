@@ -8,8 +8,10 @@
 
 namespace vorn {
 
-IoFailure WriteOutputLine(CompilerState& state, IoSite site) {
-  VORN_RETURN_IF_FAILED(state.OutputFile->WriteLine(state.OutputLine), site);
+IoFailure WriteOutputLine(CompilerState& state, IoSite site, bool line_end) {
+  VORN_RETURN_IF_FAILED(line_end ? state.OutputFile->WriteLine(state.OutputLine)
+                                 : state.OutputFile->Write(state.OutputLine),
+                        site);
   state.OutputLine.clear();
   state.merge_resume = 0;
   return {};
@@ -23,6 +25,8 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
   LineBuilder out(*state.OutputFile, LineBuilder::Mode::kWhole);
   std::string spill;
   state.where_file = state.source_name;
+  InputFile.SetLineEndRule(state.line_ends);
+  const bool ends_every_line = EndsEveryLine(state.line_ends);
   for (;;) {
     bool at_end = false;
     VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
@@ -35,9 +39,11 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     // The line is read in place: the reader is left alone until the line is done.
     std::string_view line;
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
+    // Only the last line can lack a line end; its output line ends as it does.
+    const bool line_end = ends_every_line || InputFile.LineEnded();
     state.where_line = LineCount;
     if (LineCount == 1 && state.diagnostics != nullptr) {
-      ReviewFirstLine(state, line, InputFile.LineEndedAtCr());
+      ReviewFirstLine(state, line, InputFile.LineEnded());
     }
     brackets.Build(line);
     out.Start();
@@ -65,7 +71,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       if (LineCount % kProgressPeriod == 0) {
         VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
       }
-      VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite));
+      VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite, line_end));
       continue;
     }
     if (state.AnsiEnabled) {
@@ -75,7 +81,11 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     if (LineCount % kProgressPeriod == 0) {
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }
-    out.EndLine();
+    if (line_end) {
+      out.EndLine();
+    } else {
+      out.Finish();
+    }
     VORN_RETURN_IF_FAILED(out.error(), site::kCompilerWrite);
   }
   // A Ctrl-Z that ends the source and what follows it (a SAUCE record) are copied as

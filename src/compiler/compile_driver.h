@@ -61,6 +61,9 @@ struct CompilerState {
   std::size_t ClosePos = kNoPos;
   bool IncludePending = false;
   bool AnsiEnabled = false;
+  // How the source and its include files end their lines, and whether the output's last
+  // line gets a line end it did not have: the classic program's rule unless set.
+  LineEndRule line_ends = LineEndRule::kCr;
   // OutputLine before this position is merged for good; merging resumes here.
   std::size_t merge_resume = 0;
 
@@ -88,8 +91,9 @@ struct CompilerState {
 // a conversion needs, so conversions can run side by side.
 IoFailure CompileFile(CompilerState& state, TextReader& InputFile);
 
-// Writes OutputLine as a line of the output file and empties it.
-IoFailure WriteOutputLine(CompilerState& state, IoSite site);
+// Writes OutputLine as a line of the output file, with its line end unless
+// `line_end` is false, and empties it.
+IoFailure WriteOutputLine(CompilerState& state, IoSite site, bool line_end = true);
 
 }  // namespace vorn
 

@@ -81,6 +81,7 @@ IoFailure CompileIncludeFile(CompilerState& state) {
     state.where_file = standard_input ? kStandardInputName : std::string_view(name);
     // A later include of standard input reads on, so its lines count on.
     std::size_t line_number = standard_input ? state.standard_input_lines : 0;
+    IncludeFile->SetLineEndRule(state.line_ends);
     SourceText& IncludeLine = state.IncludeLine;
     BracketMap brackets;
     bool at_end = false;
@@ -90,7 +91,7 @@ IoFailure CompileIncludeFile(CompilerState& state) {
       VORN_RETURN_IF_FAILED(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
       state.where_line = ++line_number;
       if (line_number == 1 && state.diagnostics != nullptr) {
-        ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEndedAtCr());
+        ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEnded());
       }
       brackets.Build(IncludeLine.text);
       StringOut out(state.OutputLine);

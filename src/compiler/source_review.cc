@@ -428,11 +428,13 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
   }
 }
 
-void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended_at_cr) {
+void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended) {
   if (line.substr(0, sizeof kByteOrderMark - 1) == kByteOrderMark) {
     Warn(state, WarningKind::kByteOrderMark, ByteOrderMarkText());
   }
-  if (!ended_at_cr && line.find(kLf) != std::string_view::npos) {
+  // By the rule of CR LF only, a line that did not end may hold bare CRs.
+  if (!ended && line.find(kLf) != std::string_view::npos &&
+      line.find(kCr) == std::string_view::npos) {
     Warn(state, WarningKind::kBareLineFeeds, BareLineFeedsText(state.where_file));
   }
 }

@@ -35,8 +35,8 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
                             std::size_t end);
 
 // The first line of a file: a UTF-8 byte-order mark in front of it, and LF line ends
-// in a file without CR (the line did not end at a CR and holds an LF).
-void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended_at_cr);
+// in a file without CR (the line did not end, holds an LF and no CR).
+void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended);
 
 }  // namespace vorn
 

@@ -29,6 +29,29 @@ KeywordTexts BuildKeywordTexts() {
 
 const KeywordTexts kKeywordTexts = BuildKeywordTexts();
 
+namespace {
+
+// Where the events of a line end; a lone ^F or ^K at the end makes none.
+struct EventsEnd {
+  const char* end = nullptr;
+  void Reach(std::string_view bytes) { end = bytes.data() + bytes.size(); }
+  void OnText(std::string_view run) { Reach(run); }
+  void OnControl(const ControlEvent& event) { Reach(event.bytes); }
+  void OnHostCode(const HostCodeEvent& event) { Reach(event.bytes); }
+  void OnScreen(const ScreenEvent& event) { Reach(event.bytes); }
+  void OnForeign(const ForeignEvent& event) { Reach(event.bytes); }
+};
+
+}  // namespace
+
+bool EndsInLoneHostCode(std::string_view line) {
+  // Rare enough (a line that ends in ^F or ^K) to be parsed once more.
+  EventsEnd events;
+  ParseLinePlain(line, events);
+  const char* const line_end = line.data() + line.size();
+  return events.end != line_end;
+}
+
 }  // namespace internal
 
 namespace {
@@ -40,7 +63,9 @@ struct WriterOutput : LineBuilder {
 };
 static_assert(kPaddedSize == LineBuilder::kBlockSize, "a padded keyword is one block");
 
-IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console) {
+IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console,
+                     const DecompileSettings& settings) {
+  const bool ends_every_line = EndsEveryLine(settings.line_ends);
   std::string spill;
   std::string_view CompiledLine;
   std::size_t LineCount = 0;
@@ -51,29 +76,33 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
     ++LineCount;
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&CompiledLine, &spill),
                           site::kDecompilerRead);
-    DecodeLineTo(CompiledLine, out);
+    DecodeLineTo(CompiledLine, out, settings.keep_unknown_codes);
     // A failed write stops the run before the next progress dot.
     VORN_RETURN_IF_FAILED(out.error(), site::kDecompilerWrite);
     if (LineCount % kProgressPeriod == 0) {
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }
-    out.EndLine();
+    // Only the last line can lack a line end.
+    if (ends_every_line || InputFile.LineEnded()) out.EndLine();
   }
 }
 
 }  // namespace
 
-std::string DecodeCompiledLine(std::string_view CompiledLine) {
+std::string DecodeCompiledLine(std::string_view CompiledLine,
+                               const DecompileSettings& settings) {
   std::string decoded;
   StringOutput out(decoded);
-  DecodeLineTo(CompiledLine, out);
+  DecodeLineTo(CompiledLine, out, settings.keep_unknown_codes);
   return decoded;
 }
 
-IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console) {
+IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console,
+                        const DecompileSettings& settings) {
   VORN_RETURN_IF_FAILED(console.Write("  Parsing the input file."), site::kConsoleWrite);
+  InputFile.SetLineEndRule(settings.line_ends);
   WriterOutput out(OutputFile);
-  VORN_RETURN_IF_STEP_FAILED(DecodeFile(InputFile, out, console));
+  VORN_RETURN_IF_STEP_FAILED(DecodeFile(InputFile, out, console, settings));
   VORN_RETURN_IF_FAILED(out.Finish(), site::kDecompilerWrite);
   // A Ctrl-Z that ends the input and what follows it (a SAUCE record) are copied as
   // they are.

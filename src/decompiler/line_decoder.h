@@ -14,14 +14,25 @@
 
 namespace vorn {
 
+// How the decompiler reads and writes: the classic program's rules by default; vorn
+// keeps every byte of the picture.
+struct DecompileSettings {
+  LineEndRule line_ends = LineEndRule::kCr;
+  // A ^F or ^K whose next byte is no code letter is copied with that byte (or alone, as
+  // the last byte of its line) instead of being dropped.
+  bool keep_unknown_codes = false;
+};
+
 // The source text of one compiled line (without its line end).
-std::string DecodeCompiledLine(std::string_view CompiledLine);
+std::string DecodeCompiledLine(std::string_view CompiledLine,
+                               const DecompileSettings& settings = {});
 
 // Reads InputFile to its end and writes its source form to OutputFile, with the
 // progress dots on the console. A Ctrl-Z that ends the input is copied to the output
 // with every byte after it. Stops at the first failed read or write and returns it;
 // everything it needs comes in its arguments, so conversions can run side by side.
-IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console);
+IoFailure DecompileFile(TextReader& InputFile, TextWriter& OutputFile, ConsoleOut& console,
+                        const DecompileSettings& settings = {});
 
 // --- the decoder's output ---
 //
@@ -57,9 +68,10 @@ class StringOutput {
   std::string* text_;
 };
 
-// Writes the source text of one line to `out`.
+// Writes the source text of one line to `out`; `keep_unknown_codes` as in
+// DecompileSettings.
 template <typename Out>
-void DecodeLineTo(std::string_view CompiledLine, Out& out);
+void DecodeLineTo(std::string_view CompiledLine, Out& out, bool keep_unknown_codes = false);
 
 }  // namespace vorn
 

@@ -32,7 +32,8 @@ extern const KeywordTexts kKeywordTexts;
 template <typename Out>
 class SourceWriter {
  public:
-  SourceWriter(Out& out, const char* line_end) : out_(out), line_end_(line_end) {}
+  SourceWriter(Out& out, const char* line_end, bool keep_unknown_codes)
+      : out_(out), line_end_(line_end), keep_unknown_codes_(keep_unknown_codes) {}
 
   VORN_ALWAYS_INLINE void OnText(std::string_view run) {
     if (run.size() <= kPaddedSize &&
@@ -45,9 +46,13 @@ class SourceWriter {
     }
   }
   VORN_ALWAYS_INLINE void OnControl(const ControlEvent& event) { PutKeyword(event.keyword); }
-  // A ^F or ^K whose letter has no row adds nothing.
+  // A ^F or ^K whose letter has no row adds nothing, or its own two bytes.
   VORN_ALWAYS_INLINE void OnHostCode(const HostCodeEvent& event) {
-    PutKeyword(event.keyword);
+    if (event.keyword == 0 && keep_unknown_codes_) {
+      OnText(event.bytes);
+    } else {
+      PutKeyword(event.keyword);
+    }
   }
   VORN_ALWAYS_INLINE void OnScreen(const ScreenEvent& event) {
     const KeywordTexts& texts = kKeywordTexts;
@@ -89,17 +94,29 @@ class SourceWriter {
 
   Out& out_;
   const char* line_end_;
+  bool keep_unknown_codes_;
 };
+
+// Whether the last byte of a line is a ^F or ^K that starts a code, which the parser
+// gives no event: its events do not reach the line's end.
+bool EndsInLoneHostCode(std::string_view line);
 
 }  // namespace internal
 
 template <typename Out>
-void DecodeLineTo(std::string_view CompiledLine, Out& output) {
+void DecodeLineTo(std::string_view CompiledLine, Out& output, bool keep_unknown_codes) {
   // The loop works on a copy of the output that nothing else can see, so that the
   // bytes it writes cannot touch it and its state stays in registers.
   Out out = output;
-  internal::SourceWriter<Out> writer(out, CompiledLine.data() + CompiledLine.size());
+  internal::SourceWriter<Out> writer(out, CompiledLine.data() + CompiledLine.size(),
+                                     keep_unknown_codes);
   ParseLine(CompiledLine, writer);
+  if (keep_unknown_codes && !CompiledLine.empty()) {
+    const char last = CompiledLine.back();
+    if ((last == kControlF || last == kControlK) && internal::EndsInLoneHostCode(CompiledLine)) {
+      out.Append(&CompiledLine.back(), 1);
+    }
+  }
   output = out;
 }
 

@@ -11,6 +11,7 @@ void TextReader::Open(std::unique_ptr<ByteSource> source) {
   pos_ = end_ = 0;
   source_done_ = false;
   pending_lf_ = false;
+  line_ended_ = false;
 }
 
 int TextReader::Close() {
@@ -28,6 +29,19 @@ int TextReader::Fill() {
   if (error != 0) return error;
   if (count == 0) source_done_ = true;
   end_ = count;
+  return 0;
+}
+
+int TextReader::FillBehind() {
+  const std::size_t kept = end_ - pos_;
+  std::memmove(buffer_.get(), buffer_.get() + pos_, kept);
+  pos_ = 0;
+  end_ = kept;
+  std::size_t count = 0;
+  const int error = source_->Read(buffer_.get() + kept, kBufferSize - kept, &count);
+  if (error != 0) return error;
+  if (count == 0) source_done_ = true;
+  end_ += count;
   return 0;
 }
 
@@ -50,19 +64,46 @@ int TextReader::AtEnd(bool* at_end) {
 bool TextReader::TakeLinePart(std::string_view* part) {
   const char* start = buffer_.get() + pos_;
   const std::size_t available = end_ - pos_;
-  const char* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-  const std::size_t span = cr ? static_cast<std::size_t>(cr - start) : available;
+  std::size_t span = available;
+  const char* line_end = nullptr;
+  if (rule_ == LineEndRule::kCr) {
+    line_end = static_cast<const char*>(std::memchr(start, kCr, available));
+  } else {
+    // The first LF with a CR right before it.
+    const char* const end = start + available;
+    for (const char* from = start;;) {
+      const char* const lf = static_cast<const char*>(std::memchr(from, kLf, end - from));
+      if (lf == nullptr) break;
+      if (lf != start && lf[-1] == kCr) {
+        line_end = lf - 1;
+        break;
+      }
+      from = lf + 1;
+    }
+  }
+  if (line_end) span = static_cast<std::size_t>(line_end - start);
   const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, span));
   if (ctrl_z) {
     *part = std::string_view(start, static_cast<std::size_t>(ctrl_z - start));
     pos_ += part->size();
+    line_ended_ = false;
     return true;
+  }
+  if (!line_end && rule_ == LineEndRule::kCrLf && span != 0 && start[span - 1] == kCr &&
+      !source_done_) {
+    // The LF that would make this CR a line end may come with the next read.
+    --span;
   }
   *part = std::string_view(start, span);
   pos_ += span;
-  if (!cr) return false;
-  ++pos_;
-  pending_lf_ = true;
+  line_ended_ = line_end != nullptr;
+  if (!line_end) return false;
+  if (rule_ == LineEndRule::kCr) {
+    ++pos_;
+    pending_lf_ = true;
+  } else {
+    pos_ += 2;
+  }
   return true;
 }
 
@@ -74,18 +115,24 @@ int TextReader::GatherLine(std::string* line) {
     const bool ended = TakeLinePart(&part);
     line->append(part.data(), part.size());
     if (ended) return 0;
+    // A CR left at the buffer's end waits for the byte after it.
+    if (pos_ < end_) {
+      if (const int error = FillBehind()) return error;
+    }
   }
 }
 
 int TextReader::ReadLine(std::string* line) {
   if (!source_) return kErrorNotOpenForReading;
   line->clear();
+  line_ended_ = false;
   if (const int error = SkipPendingLf()) return error;
   return GatherLine(line);
 }
 
 int TextReader::ReadLineView(std::string_view* line, std::string* spill) {
   if (!source_) return kErrorNotOpenForReading;
+  line_ended_ = false;
   if (const int error = SkipPendingLf()) return error;
   if (const int error = Fill()) return error;
   if (TakeLinePart(line)) return 0;

@@ -1,7 +1,8 @@
 // Text files as the display-file formats define them: a line ends at CR (with an LF
 // right after it), Ctrl-Z ends the file, a bare LF is an ordinary byte, and every line
-// written ends in CR LF. Nothing here prints or exits: failures come back as error
-// numbers for the caller's I/O check.
+// written ends in CR LF. vorn's conversions read by a stricter rule of line ends, which
+// keeps every byte (LineEndRule). Nothing here prints or exits: failures come back as
+// error numbers for the caller's I/O check.
 #ifndef VORN_TEXT_LINE_FILE_H_
 #define VORN_TEXT_LINE_FILE_H_
 
@@ -25,6 +26,21 @@ constexpr int kErrorNotOpenForWriting = 105;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
+
+// Where the lines of a text end, and how a conversion ends the lines it writes.
+enum class LineEndRule : unsigned char {
+  // The classic programs: a CR ends a line (an LF right after it belongs to the line
+  // end), and every line written ends in CR LF, the last one too.
+  kCr,
+  // vorn's conversions: only CR LF ends a line; a CR that no LF follows is a byte of its
+  // line, as a bare LF is. A last line without a line end is written without one, so
+  // that a full-screen picture does not scroll by a row.
+  kCrLf,
+};
+
+// Whether a line that did not end at a line end (the last one, or one cut by Ctrl-Z)
+// is still written with CR LF.
+constexpr bool EndsEveryLine(LineEndRule rule) { return rule == LineEndRule::kCr; }
 
 // Where a reader takes its bytes from: a file, standard input, or memory.
 class ByteSource {
@@ -55,19 +71,24 @@ class TextReader {
 
   void Open(std::unique_ptr<ByteSource> source);
   bool IsOpen() const { return source_ != nullptr; }
+  // How ReadLine and ReadLineView find line ends; kCr until set. The keyboard calls
+  // keep their own rule.
+  void SetLineEndRule(LineEndRule rule) { rule_ = rule; }
+  LineEndRule line_end_rule() const { return rule_; }
   // Closes the source; reading afterwards fails with kErrorNotOpenForReading.
   int Close();
 
   // *at_end: no byte is left, or the next byte is Ctrl-Z.
   int AtEnd(bool* at_end);
-  // Replaces *line by the bytes up to the next CR or Ctrl-Z, whole, however long, and
-  // consumes the line end (CR, and an LF right after it). A Ctrl-Z is not consumed.
+  // Replaces *line by the bytes up to the next line end or Ctrl-Z, whole, however long,
+  // and consumes the line end (by kCr: CR, and an LF right after it; by kCrLf: CR LF). A
+  // Ctrl-Z is not consumed.
   int ReadLine(std::string* line);
   // The same line without a copy: *line views the reader's buffer when the whole line
   // is there, until the next call on the reader; else the line is gathered in *spill.
   int ReadLineView(std::string_view* line, std::string* spill);
-  // Whether the line just read ended at a CR, rather than at a Ctrl-Z or the end.
-  bool LineEndedAtCr() const { return pending_lf_; }
+  // Whether the line just read ended at a line end, rather than at a Ctrl-Z or the end.
+  bool LineEnded() const { return line_ended_; }
   // One byte, or kEndOfInput. Keyboard use: a CR seen by ReadLine still swallows
   // the LF after it.
   static constexpr int kEndOfInput = -1;
@@ -86,8 +107,11 @@ class TextReader {
   // keyboard or pipe never waits for the byte after its CR.
   int SkipPendingLf();
   // Takes the buffered bytes up to the next line end, or all of them when none is
-  // buffered; true when the line ended there.
+  // buffered; true when the line ended there. By kCrLf, a CR that is the last byte
+  // buffered is left there until the byte after it is read.
   bool TakeLinePart(std::string_view* part);
+  // Reads more behind the bytes still buffered.
+  int FillBehind();
   // Appends the rest of a line to *line, refilling the buffer as needed.
   int GatherLine(std::string* line);
 
@@ -97,6 +121,8 @@ class TextReader {
   std::size_t end_ = 0;
   bool source_done_ = false;
   bool pending_lf_ = false;
+  bool line_ended_ = false;
+  LineEndRule rule_ = LineEndRule::kCr;
 };
 
 // Writes lines with CR LF through a buffer. All calls return 0 or an error number.

@@ -13,8 +13,10 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Every line a reader delivers until it reports the end, reading `data` in chunks.
-Lines ReadAllLines(const std::string& data, std::size_t chunk) {
+Lines ReadAllLines(const std::string& data, std::size_t chunk,
+                   LineEndRule rule = LineEndRule::kCr) {
   TextReader reader(std::make_unique<MemorySource>(data, chunk));
+  reader.SetLineEndRule(rule);
   Lines lines;
   for (;;) {
     bool at_end = false;
@@ -23,6 +25,23 @@ Lines ReadAllLines(const std::string& data, std::size_t chunk) {
     std::string line;
     EXPECT_EQ(0, reader.ReadLine(&line));
     lines.push_back(line);
+  }
+  return lines;
+}
+
+// The same through ReadLineView, each line marked "$" when it ended at a line end.
+Lines ViewAllLines(const std::string& data, std::size_t chunk, LineEndRule rule) {
+  TextReader reader(std::make_unique<MemorySource>(data, chunk));
+  reader.SetLineEndRule(rule);
+  Lines lines;
+  std::string spill;
+  for (;;) {
+    bool at_end = false;
+    EXPECT_EQ(0, reader.AtEnd(&at_end));
+    if (at_end) break;
+    std::string_view line;
+    EXPECT_EQ(0, reader.ReadLineView(&line, &spill));
+    lines.push_back(std::string(line) + (reader.LineEnded() ? "$" : ""));
   }
   return lines;
 }
@@ -66,6 +85,71 @@ TEST(TextReader, LineEndsAndFileEnd) {
                    std::to_string(chunk));
       EXPECT_EQ(c.lines, ReadAllLines(c.data, chunk));
     }
+  }
+}
+
+TEST(TextReader, CrLfRuleEndsLinesOnlyAtCrLf) {
+  // Each line as read, "$" after one that ended at a line end.
+  const struct {
+    std::string data;
+    Lines by_cr_lf;
+    Lines by_cr;
+  } kCases[] = {
+      {"", {}, {}},
+      {"a\r\nb\r\n", {"a$", "b$"}, {"a$", "b$"}},
+      // A bare CR is a byte of its line.
+      {"a\rb\r\n", {"a\rb$"}, {"a$", "b$"}},
+      {"abcdef\rXY\r\n", {"abcdef\rXY$"}, {"abcdef$", "XY$"}},
+      {"a\r", {"a\r"}, {"a$"}},
+      {"\r", {"\r"}, {"$"}},
+      {"\r\r", {"\r\r"}, {"$", "$"}},
+      {"a\r\r\n", {"a\r$"}, {"a$", "$"}},
+      {"a\r\r\r\nb", {"a\r\r$", "b"}, {"a$", "$", "$", "b"}},
+      {"\r\n", {"$"}, {"$"}},
+      {"\r\n\r\n", {"$", "$"}, {"$", "$"}},
+      // A bare LF is a byte too, also right after a line end.
+      {"a\nb\r\n", {"a\nb$"}, {"a\nb$"}},
+      {"a\r\n\n", {"a$", "\n"}, {"a$", "\n"}},
+      {"\n\r\n", {"\n$"}, {"\n$"}},
+      {"a\n\rb", {"a\n\rb"}, {"a\n$", "b"}},
+      {"a\r\n\rb", {"a$", "\rb"}, {"a$", "$", "b"}},
+      // The last line needs no line end, and keeps it apart from one that has it.
+      {"ab", {"ab"}, {"ab"}},
+      {"a\r\nb", {"a$", "b"}, {"a$", "b"}},
+      // Ctrl-Z ends the file, also right after a bare CR.
+      {"\x1a", {}, {}},
+      {"a\r\n\x1a" "b", {"a$"}, {"a$"}},
+      {"a\x1a\r\n", {"a"}, {"a"}},
+      {"a\r\x1a\n", {"a\r"}, {"a$"}},
+      {"a\rb\x1a" "c\r\n", {"a\rb"}, {"a$", "b"}},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : kChunks) {
+      SCOPED_TRACE(testing::PrintToString(c.data) + " in chunks of " +
+                   std::to_string(chunk));
+      EXPECT_EQ(c.by_cr_lf, ViewAllLines(c.data, chunk, LineEndRule::kCrLf));
+      EXPECT_EQ(c.by_cr, ViewAllLines(c.data, chunk, LineEndRule::kCr));
+      Lines plain = c.by_cr_lf;
+      for (std::string& line : plain) {
+        if (!line.empty() && line.back() == '$') line.pop_back();
+      }
+      EXPECT_EQ(plain, ReadAllLines(c.data, chunk, LineEndRule::kCrLf));
+    }
+  }
+}
+
+TEST(TextReader, CrLfRuleFindsALineEndSplitByTheBufferEnd) {
+  // The CR last in the first buffer load, the LF first in the next; and a bare CR there.
+  const std::string first(TextReader::kBufferSize - 1, 'x');
+  for (const std::size_t chunk : {TextReader::kBufferSize, TextReader::kBufferSize - 1}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ((Lines{first + "$", "next"}),
+              ViewAllLines(first + "\r\nnext", chunk, LineEndRule::kCrLf));
+    EXPECT_EQ((Lines{first + "\rnext$"}),
+              ViewAllLines(first + "\rnext\r\n", chunk, LineEndRule::kCrLf));
+    EXPECT_EQ((Lines{first + "\r"}), ViewAllLines(first + "\r", chunk, LineEndRule::kCrLf));
+    EXPECT_EQ((Lines{first + "\r"}),
+              ViewAllLines(first + "\r\x1a" "tail", chunk, LineEndRule::kCrLf));
   }
 }
 
