@@ -212,7 +212,15 @@ bool CallerProfile::ReadFile(const std::string& name, std::string_view contents,
       while (!keyword.empty() && (keyword.back() == ' ' || keyword.back() == '\t')) {
         keyword.remove_suffix(1);
       }
-      if (Set(keyword, line.substr(equals + 1), &why)) continue;
+      // Blanks around the value are the file's layout (`CALLS = 77`), not the value.
+      std::string_view value = line.substr(equals + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+      }
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+      }
+      if (Set(keyword, value, &why)) continue;
     }
     *error = name + ":" + std::to_string(line_number) + ": " + why;
     return false;

@@ -118,7 +118,7 @@ TEST(CallerProfile, ReadsAFile) {
                                &error))
       << error;
   EXPECT_EQ("Ann Lee", profile.Value(Id("USERNAME")));
-  EXPECT_EQ(" x=y", profile.Value(Id("CITYSTAT")));
+  EXPECT_EQ("x=y", profile.Value(Id("CITYSTAT")));  // the blanks around it are layout
   EXPECT_EQ("BLUEBIRD", profile.Value(Id("PASSWORD")));  // the rest is typical
   EXPECT_EQ(10, profile.screen_length());
   const struct {
