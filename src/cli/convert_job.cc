@@ -121,6 +121,8 @@ std::unique_ptr<ByteSource> Guarded(std::unique_ptr<ByteSource> source, bool utf
   return std::make_unique<GuardedSource>(std::move(source), decoder, name, failure, bytes);
 }
 
+}  // namespace
+
 bool IsAbsolute(const std::string& name) {
 #ifdef _WIN32
   return name.size() >= 2 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'));
@@ -138,6 +140,8 @@ std::string FolderOf(const std::string& name) {
   if (slash == std::string::npos) return std::string();
   return name.substr(0, slash + 1);
 }
+
+namespace {
 
 constexpr char kNoNameRefused[] = "an include without a name would read standard input";
 

@@ -62,6 +62,11 @@ struct JobResult {
   std::vector<JobMessage> messages;
 };
 
+// Where includes are looked for first: the folder of the file that names them, with its
+// separator at the end (empty for a name without a folder), unless the name is absolute.
+std::string FolderOf(const std::string& name);
+bool IsAbsolute(const std::string& name);
+
 // How an input is named in messages.
 std::string ShownName(const std::string& name);
 

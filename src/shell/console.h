@@ -70,6 +70,9 @@ void ConsoleWriteUnchecked(std::string_view text);
 // For the console's own files. The bytes as they are, without the held dots first;
 // returns 0 or an error number. Both are safe in a signal handler.
 int WriteConsoleBytes(std::string_view text);
+// Whether a write's error number says that the reader of standard output has gone (a
+// pipe closed by `head`): the reader took what it wanted, nothing is to be reported.
+bool IsClosedPipeError(int error);
 void WriteHeldProgressUnchecked();
 // Before a line on standard error: the held dots, or their error kept for the next
 // console write.

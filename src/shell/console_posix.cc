@@ -137,6 +137,8 @@ int WriteConsoleBytes(std::string_view text) {
   return WriteAll(text.data(), text.size());
 }
 
+bool IsClosedPipeError(int error) { return error == EPIPE; }
+
 void ConsoleWrite(std::string_view text, IoSite site) { IoCheck(ConsoleWriteText(text), site); }
 
 void ConsoleLineEnd(IoSite site) { ConsoleWrite(kConsoleLineEnd, site); }

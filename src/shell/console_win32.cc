@@ -111,6 +111,10 @@ int WriteConsoleBytes(std::string_view text) {
   return WriteAll(text.data(), text.size());
 }
 
+bool IsClosedPipeError(int error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+}
+
 void ConsoleWrite(std::string_view text, IoSite site) { IoCheck(ConsoleWriteText(text), site); }
 
 void ConsoleLineEnd(IoSite site) { ConsoleWrite(kConsoleLineEnd, site); }

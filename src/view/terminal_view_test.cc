@@ -357,7 +357,10 @@ TEST(TerminalOptionsTest, UsageErrors) {
       {{"view", "--text", "--alt", "f"}, "shape the terminal view, not --text"},
       {{"view", "--pause", "interactive", "--html", "-", "f"},
        "shape the terminal view"},
-      {{"view", "--pause", "sometimes", "f"}, "--pause takes frames or none"},
+      {{"view", "--pause", "sometimes", "f"},
+       "--pause takes interactive or ignore (frames or none with --html), not 'sometimes'"},
+      {{"view", "--pause=sometimes", "--html", "-", "f"},
+       "--pause takes frames or none, not 'sometimes'"},
       {{"view", "--watch", "f"}, "--watch needs standard output on a terminal"},
   };
   for (const Case& c : cases) {

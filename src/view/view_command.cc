@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "compiler/compile_driver.h"
+#include "cli/convert_job.h"
 #include "text/output_files.h"
 #include "compiler/include_reader.h"
 #include "diag/diagnostics.h"
@@ -147,27 +149,44 @@ int ScanFile(ByteSource& source, FileScan* scan, bool* too_large) {
 
 constexpr char kEmptyIncludeReason[] = "an include without a name would read the keyboard";
 
-// The includes of a source shown in memory: found as the compiler finds them, except
-// that an include with an empty name, which would read the keyboard, is refused.
+// The includes of a source shown in memory: looked for where `vorn compile` looks (in
+// the folder of the source, then in the working folder) and opened as the compiler
+// opens them, except that an include with an empty name, which would read the
+// keyboard, is refused.
 class ViewIncludes : public IncludeFiles {
  public:
-  explicit ViewIncludes(std::vector<std::string>* opened) : opened_(opened) {}
+  ViewIncludes(const std::string& source, std::vector<std::string>* opened)
+      : opened_(opened) {
+    if (source != "-") folder_ = FolderOf(source);
+  }
   TextReader* Open(const std::string& name) override {
     if (name.empty()) {
       empty_name_ = true;
       return nullptr;
     }
-    if (opened_ != nullptr) {
-      // Watched under both names: one that is missing now may appear.
-      opened_->push_back(name);
-      const DosNameLookup dos = LookUpDosName(name);
-      if (dos.name != name) opened_->push_back(dos.name);
+    std::vector<std::string> paths;
+    if (!folder_.empty() && !IsAbsolute(name)) paths.push_back(folder_ + name);
+    paths.push_back(name);
+    IncludeFailure first;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string& path = paths[i];
+      if (opened_ != nullptr) {
+        // Watched under both names: one that is missing now may appear.
+        opened_->push_back(path);
+        const DosNameLookup dos = LookUpDosName(path);
+        if (dos.name != path) opened_->push_back(dos.name);
+      }
+      TextReader* const reader = files_.Open(path);
+      if (reader != nullptr) return reader;
+      if (i == 0) first = files_.LastFailure();
     }
-    return files_.Open(name);
+    // The place beside the source is the one to name.
+    failure_ = first;
+    return nullptr;
   }
   IncludeFailure LastFailure() const override {
     if (empty_name_) return {kEmptyIncludeReason, {}};
-    return files_.LastFailure();
+    return failure_;
   }
   int Close() override { return files_.Close(); }
 
@@ -176,6 +195,8 @@ class ViewIncludes : public IncludeFiles {
  private:
   // No output file is written, so none is to be kept out.
   FileIncludes files_{FileIdentity{}};
+  std::string folder_;
+  IncludeFailure failure_;
   bool empty_name_ = false;
   std::vector<std::string>* opened_;
 };
@@ -183,10 +204,10 @@ class ViewIncludes : public IncludeFiles {
 // Compiles a source held in memory with ANSI codes, as vorncom /a does, with its
 // warnings; what follows a Ctrl-Z (a SAUCE record) is kept after the last line. A
 // missing include is an input problem that still lets the screen show.
-bool CompileSource(const std::string& name, const std::string& source,
-                   std::string* compiled, std::string* err, bool* include_missing,
-                   std::vector<std::string>* included) {
-  ViewIncludes includes(included);
+bool CompileSource(const std::string& input, const std::string& name,
+                   const std::string& source, std::string* compiled, std::string* err,
+                   bool* include_missing, std::vector<std::string>* included) {
+  ViewIncludes includes(input, included);
   CapturedConsole console;
   WarningList warnings;
   Diagnostics diagnostics(warnings);
@@ -248,6 +269,7 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
   bool have_input = false;
   bool options_done = false;
   int outputs = 0;
+  std::optional<std::string> bad_pause;
   for (std::size_t i = first; i < words.size(); ++i) {
     std::string word = words[i];
     if (options_done || word == "-" || word.size() < 2 || word[0] != '-') {
@@ -360,6 +382,11 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
     } else if (bool takes_value = false; IsHtmlOption(word, &takes_value)) {
       std::string text;
       if (takes_value ? !take_value(&text) : !no_value()) return false;
+      if (word == "--pause" && text != "frames" && text != "none") {
+        // Whose values to name depends on whether a page is asked for, maybe later.
+        bad_pause = text;
+        continue;
+      }
       if (!ReadHtmlOption(word, text, &request->html, usage)) return false;
       if (word == "--html") {
         ++outputs;
@@ -372,6 +399,13 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
   }
   if (outputs > 1) {
     *usage = "give only one of --text, --cells, --info and --html";
+    return false;
+  }
+  if (bad_pause.has_value()) {
+    *usage = request->output == ViewRequest::Output::kHtml
+                 ? "--pause takes frames or none, not '" + *bad_pause + "'"
+                 : "--pause takes interactive or ignore (frames or none with --html), not '" +
+                       *bad_pause + "'";
     return false;
   }
   if (!CheckHtmlRequest(request->html, usage)) return false;
@@ -442,8 +476,14 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
   for (const HostEvent& event : result.events) {
     *out += "  line " + std::to_string(event.line) + ": " + HostEventName(event.kind);
     if (event.kind == HostEventKind::kUnknownCode) {
-      *out += event.lead == kControlF ? " ^F " : " ^K ";
-      *out += Cp437Text(std::string(1, static_cast<char>(event.byte)));
+      // In hex: the byte may be a blank, a control byte or a lone half of a glyph.
+      static const char kHex[] = "0123456789ABCDEF";
+      *out += event.lead == kControlF ? " ^F 0x" : " ^K 0x";
+      *out += kHex[event.byte >> 4];
+      *out += kHex[event.byte & 15];
+      if (event.byte > 0x20 && event.byte < 0x7F) {
+        *out += std::string(" '") + static_cast<char>(event.byte) + "'";
+      }
     }
     *out += "\n";
   }
@@ -560,7 +600,8 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     if (is_source) {
       std::string compiled;
       bool include_missing = false;
-      if (!CompileSource(request.input == "-" ? std::string(kStandardInputName) : name, held,
+      if (!CompileSource(request.input,
+                         request.input == "-" ? std::string(kStandardInputName) : name, held,
                          &compiled, err, &include_missing,
                          live != nullptr ? &live->watched : nullptr)) {
         return kViewInputProblem;

@@ -24,9 +24,14 @@ int main(int argc, char** argv) {
   if (!err.empty()) std::fwrite(err.data(), 1, err.size(), stderr);
   // Written as the bytes they are: on Windows too, the text and the page are the same
   // bytes as on any other system, LF line ends and all.
-  if (!out.empty() && vorn::WriteConsoleBytes(out) != 0) {
-    std::fputs("vorn: cannot write the output\n", stderr);
-    if (status == 0) status = 1;
+  // A reader that stops early (`| head`) ends the program quietly, with the status of
+  // the view: what it read was written.
+  if (!out.empty()) {
+    const int error = vorn::WriteConsoleBytes(out);
+    if (error != 0 && !vorn::IsClosedPipeError(error)) {
+      std::fputs("vorn: cannot write the output\n", stderr);
+      if (status == 0) status = 1;
+    }
   }
   return status;
 }

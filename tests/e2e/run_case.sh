@@ -19,6 +19,8 @@
 #   absent            optional: names, one a line, that must not exist afterwards
 #   posix_only        optional: why the case holds on POSIX systems only; a Windows
 #                     build does not run it
+#   stdout_closed     optional: standard output is a pipe whose reader has already
+#                     gone (as after `| head`); expected.console is then empty
 # --update rewrites expected.console, expected.status, expected.stderr (written when
 # there is any) and the files in expected/.
 #
@@ -57,10 +59,18 @@ stdin_file=/dev/null
 # Under wine a start fails now and then before the program runs, when wine's loader
 # finds the fixed address of the shared user data taken (address space layout
 # randomisation): wine's memory manager says so, and such a start is made again.
+# With stdout_closed, the program's standard output is the write end of a pipe whose
+# read end is closed before it starts.
+closed_pipe=()
+if [ -f "$case_dir/stdout_closed" ]; then
+  closed_pipe=(perl -e 'pipe(my $r, my $w) or die; close $r; open(STDOUT, ">&", $w) or die;
+    close $w; exec @ARGV or die')
+fi
 for attempt in 1 2 3; do
   set_up_work
-  (cd "$work" && WINEDEBUG=-all,err+virtual "${emulator[@]}" "$bin_dir/$program$exe_suffix" \
-    "${words[@]}" < "$stdin_file" > "$scratch/console" 2> "$scratch/stderr")
+  (cd "$work" && WINEDEBUG=-all,err+virtual "${closed_pipe[@]}" "${emulator[@]}" \
+    "$bin_dir/$program$exe_suffix" "${words[@]}" < "$stdin_file" > "$scratch/console" \
+    2> "$scratch/stderr")
   status=$?
   [ ${#emulator[@]} -gt 0 ] && [ ! -s "$scratch/console" ] && [ $attempt -lt 3 ] &&
     grep -q 'failed to map the shared user data' "$scratch/stderr" || break
