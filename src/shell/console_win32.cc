@@ -112,7 +112,10 @@ int WriteConsoleBytes(std::string_view text) {
 }
 
 bool IsClosedPipeError(int error) {
-  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+  // Windows says ERROR_NO_DATA for a pipe whose reader closed it; wine says that no
+  // process is on the other end.
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+         error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 void ConsoleWrite(std::string_view text, IoSite site) { IoCheck(ConsoleWriteText(text), site); }
