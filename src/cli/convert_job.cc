@@ -151,8 +151,10 @@ constexpr char kNoNameRefused[] = "an include without a name would read standard
 class SearchedIncludes : public IncludeFiles {
  public:
   SearchedIncludes(const std::string& naming_file, const ConvertSettings& settings,
-                   const FileIdentity* output, Failure* failure)
-      : settings_(settings), output_(output), failure_(failure), naming_file_(naming_file) {
+                   const FileIdentity* output, Failure* failure,
+                   std::vector<std::string>* opened = nullptr)
+      : settings_(settings), output_(output), failure_(failure), naming_file_(naming_file),
+        opened_(opened) {
     if (naming_file != kStandardStream) folders_.push_back(FolderOf(naming_file));
     for (const std::string& folder : settings.include_folders) {
       folders_.push_back(folder.empty() || folder.back() == '/' ? folder : folder + "/");
@@ -180,12 +182,14 @@ class SearchedIncludes : public IncludeFiles {
       std::unique_ptr<ByteSource> source;
       FileIdentity identity;
       int error = OpenFileForReading(path, &source, &identity);
+      std::string opened_path = path;
       if (error != 0) {
         // Sources written on DOS name their includes with backslashes, in any case.
         const DosNameLookup dos = LookUpDosName(path);
         if (dos.name != path && tried.empty()) tried = dos.name;
         if (dos.result == DosNameLookup::Result::kFound) {
           error = OpenFileForReading(dos.name, &source, &identity);
+          opened_path = dos.name;
         } else if (dos.result == DosNameLookup::Result::kSeveralEntries) {
           several = true;
         }
@@ -205,6 +209,7 @@ class SearchedIncludes : public IncludeFiles {
       }
       file_.Open(Guarded(std::move(source), settings_.utf8, path, failure_, nullptr));
       open_ = true;
+      if (opened_ != nullptr) opened_->push_back(opened_path);
       return &file_;
     }
     if (reason == -1) {
@@ -242,6 +247,7 @@ class SearchedIncludes : public IncludeFiles {
   const FileIdentity* output_;
   Failure* failure_;
   std::string naming_file_;
+  std::vector<std::string>* opened_;
   IncludeFailure last_failure_;
   std::vector<std::string> folders_;
   TextReader file_;
@@ -283,15 +289,95 @@ std::string ShownName(const std::string& name) {
   return name == kStandardStream ? std::string(kStandardInputName) : name;
 }
 
+namespace {
+
+// Compiles `reader` into `writer` as vorn compile does; `opened` collects the include
+// files read, when not null.
+IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReader& reader,
+                  TextWriter& writer, const FileIdentity* output, Failure* failure,
+                  WarningList* warnings, std::vector<std::string>* opened) {
+  SilentConsole console;
+  SearchedIncludes includes(job.input, settings, output, failure, opened);
+  // The run limits how many warnings are shown, over all its files.
+  Diagnostics diagnostics(*warnings, static_cast<std::size_t>(-1));
+  CompilerState state;
+  state.AnsiEnabled = settings.ansi;
+  state.OutputFile = &writer;
+  state.console = &console;
+  state.includes = &includes;
+  state.diagnostics = &diagnostics;
+  state.source_name = ShownName(job.input);
+  return CompileFile(state, reader);
+}
+
+// Whether any of `files` was changed after `time`; a file that cannot be looked at
+// counts as changed, so that the output is made again and says why.
+bool AnyNewer(const std::vector<std::string>& files, std::filesystem::file_time_type time) {
+  for (const std::string& file : files) {
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(file, error);
+    if (error || changed > time) return true;
+  }
+  return false;
+}
+
+// Whether the existing output of -u is older than its input or, for a source, an
+// include file that the source opens (found by compiling it without writing), or the
+// source names an include that cannot be opened.
+bool Outdated(const FileJob& job, const ConvertSettings& settings, const FileIdentity* output) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_time_type written = fs::last_write_time(job.output, error);
+  if (error || job.input == kStandardStream) return true;
+  if (AnyNewer({job.input}, written)) return true;
+  if (settings.conversion != Conversion::kCompile) return false;
+  std::unique_ptr<ByteSource> input;
+  FileIdentity identity;
+  if (OpenFileForReading(job.input, &input, &identity) != 0) return true;
+  Failure failure;
+  TextReader reader(Guarded(std::move(input), settings.utf8, job.input, &failure, nullptr));
+  TextWriter writer(std::make_unique<DiscardSink>());
+  WarningList warnings;
+  std::vector<std::string> opened;
+  const IoFailure converted =
+      Compile(job, settings, reader, writer, output, &failure, &warnings, &opened);
+  reader.Close();
+  // An include that cannot be opened is made again, to say so again.
+  for (const Warning& warning : warnings.warnings()) {
+    if (warning.kind == WarningKind::kIncludeNotOpened) return true;
+  }
+  return converted.failed() || failure.failed || AnyNewer(opened, written);
+}
+
+// Errors of making a file that hold for every new file of its folder.
+bool FolderTakesNoFiles(int error) {
+  return error == EACCES || error == EPERM
+#ifdef EROFS
+         || error == EROFS
+#endif
+      ;
+}
+
+}  // namespace
+
 JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
                      std::atomic<std::uint64_t>* bytes_read) {
   JobResult result;
+  if (job.skipped != SkipKind::kNone) {
+    result.ok = true;
+    return result;
+  }
   const std::string input_name = ShownName(job.input);
   const auto error = [&result](const std::string& line) {
     result.messages.push_back({JobMessage::kError, line});
     return result;
   };
   if (!job.refusal.empty()) return error(Message(input_name, job.refusal));
+  if (!job.folder_error.empty()) {
+    result.folder = job.folder;
+    result.folder_error = job.folder_error;
+    return result;
+  }
   const bool checking = settings.conversion == Conversion::kCheck;
   const bool to_stdout = job.output == kStandardStream;
   const std::string output_name = to_stdout ? kStandardOutputName : job.output;
@@ -335,16 +421,43 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     if (output_exists && input_has_identity && output_identity == input_identity) {
       return error(Message(output_name, "is the input file; not replaced"));
     }
-    if (kind == PathKind::kFile && !settings.force) {
+    if (kind == PathKind::kFile && settings.update) {
+      if (!Outdated(job, settings, &output_identity)) {
+        result.ok = true;
+        result.up_to_date = true;
+        return result;
+      }
+    } else if (kind == PathKind::kFile && !settings.force) {
       return error(Message(output_name, "already exists (-f replaces it)"));
     }
     if (kind == PathKind::kOther) {
       failed = CreateFileForWriting(job.output, &sink);
       if (failed != 0) return error(Message(output_name, "cannot open: " + SystemErrorText(failed)));
     } else {
-      // The new file is made beside the old one, so its folder must take new files.
-      failed = safe.Create(FinalTarget(job.output), &sink);
+      // The new file is made beside the old one, so its folder must take new files. A
+      // folder that takes none is said once, for all the outputs that would go there.
+      const std::string target = FinalTarget(job.output);
+      std::string folder = std::filesystem::path(target).parent_path().string();
+      if (folder.empty()) folder = ".";
+      const std::string known = settings.folder_failures != nullptr
+                                    ? settings.folder_failures->Find(folder)
+                                    : std::string();
+      if (!known.empty()) {
+        result.folder = folder;
+        result.folder_error = known;
+        return result;
+      }
+      failed = safe.Create(target, &sink);
       safe_output = true;
+      if (failed != 0 && FolderTakesNoFiles(failed)) {
+        result.folder = folder;
+        result.folder_error = "vorn: " + folder + ": no new file can be made in this folder: " +
+                              SystemErrorText(failed) + "; its outputs are not written\n";
+        if (settings.folder_failures != nullptr) {
+          settings.folder_failures->Add(folder, result.folder_error);
+        }
+        return result;
+      }
       if (failed != 0 && output_exists) {
         return error(Message(output_name, "cannot create a temporary file beside it: " +
                                               SystemErrorText(failed)));
@@ -359,24 +472,15 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   TextReader reader(Guarded(std::move(input), utf8_input, input_name, &failure, bytes_read));
   TextWriter writer(std::make_unique<GuardedSink>(std::move(sink), output_name, &failure));
 
-  SilentConsole console;
   WarningList warnings;
   IoFailure converted;
   if (settings.conversion == Conversion::kDecompile) {
+    SilentConsole console;
     converted = DecompileFile(reader, writer, console);
   } else {
-    SearchedIncludes includes(job.input, settings, output_exists ? &output_identity : nullptr,
-                              &failure);
-    // The run limits how many warnings are shown, over all its files.
-    Diagnostics diagnostics(warnings, static_cast<std::size_t>(-1));
-    CompilerState state;
-    state.AnsiEnabled = settings.ansi;
-    state.OutputFile = &writer;
-    state.console = &console;
-    state.includes = &includes;
-    state.diagnostics = &diagnostics;
-    state.source_name = input_name;
-    converted = CompileFile(state, reader);
+    converted = Compile(job, settings, reader, writer,
+                        output_exists ? &output_identity : nullptr, &failure, &warnings,
+                        nullptr);
   }
   // Every failure of a file is kept by its guard, with the file's name.
   const int closed = writer.Close();
@@ -400,7 +504,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     const int failed = safe.Commit();
     if (failed != 0) return error(Message(output_name, "cannot put in place: " + SystemErrorText(failed)));
   }
-  if (settings.verbose) {
+  if (settings.verbose && !checking) {
     result.messages.push_back({JobMessage::kProgress, input_name + " -> " + output_name + "\n"});
   }
   result.ok = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,17 +31,43 @@ struct RunOutputs {
 std::string ResolvedPath(const std::string& name,
                          std::map<std::string, std::string>* folders = nullptr);
 
+// The folders of a run where no new file could be made, each with its one error line,
+// so that the outputs after the first that would go there are not tried.
+class FolderFailures {
+ public:
+  // The error line of `folder`, or empty when none was seen.
+  std::string Find(const std::string& folder) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = lines_.find(folder);
+    return found == lines_.end() ? std::string() : found->second;
+  }
+  void Add(const std::string& folder, const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.emplace(folder, line);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> lines_;
+};
+
 // What is the same for every file of a run.
 struct ConvertSettings {
   Conversion conversion = Conversion::kCompile;
   bool ansi = false;
   bool utf8 = false;
   bool force = false;
+  // Write an output only when it is missing or older than its input or an include.
+  bool update = false;
   bool verbose = false;
   // The -I folders, in the order given.
   std::vector<std::string> include_folders;
   const RunOutputs* outputs = nullptr;
+  FolderFailures* folder_failures = nullptr;
 };
+
+// Why -r does not take a file it finds in a folder.
+enum class SkipKind { kNone, kOtherExtension, kFolderLink, kNotAFile };
 
 constexpr char kStandardStream[] = "-";
 
@@ -48,6 +75,10 @@ struct FileJob {
   std::string input;   // the name to open, or "-" for standard input
   std::string output;  // the name to write, "-" for standard output, empty for check
   std::string refusal;  // set when the run's planning already refused this file
+  SkipKind skipped = SkipKind::kNone;  // a file -r found and does not convert
+  // Set when the output's folder could not be made: it, and the error line for it.
+  std::string folder;
+  std::string folder_error;
 };
 
 // A line for standard error, with its "\n".
@@ -58,6 +89,11 @@ struct JobMessage {
 
 struct JobResult {
   bool ok = false;
+  bool up_to_date = false;  // -u found the output newer than all it is made of
+  // A folder where the output could not be made, and the error line for it (said once
+  // per run; the file has no message of its own then).
+  std::string folder;
+  std::string folder_error;
   std::size_t warnings = 0;
   std::vector<JobMessage> messages;
 };

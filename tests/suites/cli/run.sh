@@ -52,7 +52,7 @@ put art.ANS "$ans"
 run decompile art.ANS
 expect_status 0; expect_err ''; expect_no_out
 classic vorndec art.ANS classic.src
-expect_same art.src classic.src
+expect_same art.SRC classic.src
 
 begin output_option
 put menu.src "$src"
@@ -98,17 +98,168 @@ run compile -r -d out theme
 expect_status 0; expect_err ''
 expect_file out/main.ans 'Main \014\r\n'
 expect_file out/menus/file.ans 'Files \001\r\n'
-expect_file out/menus/deep/msg.ans 'Msgs \007\r\n'
+expect_file out/menus/deep/msg.ANS 'Msgs \007\r\n'
 expect_absent out/notes.ans
 run decompile -r --ext ans out
 expect_status 0
-expect_file out/menus/deep/msg.src 'Msgs [BELL]\r\n'
+expect_file out/menus/deep/msg.SRC 'Msgs [BELL]\r\n'
 run compile -r theme/menus
 expect_status 0
-expect_file theme/menus/deep/msg.ans 'Msgs \007\r\n'
+expect_file theme/menus/deep/msg.ANS 'Msgs \007\r\n'
 put empty/readme.txt 'x'
 run compile -r empty
 expect_status 1; expect_err 'vorn: empty: holds no .src file\n'
+
+begin letter_case_comes_back
+# A DOS board's names are upper case: its extensions come back as they were.
+put art/MMENU.ANS "$ans"
+put art/menu.ans "$ans"
+put art/Logon.Ans "$ans"
+put art/deep/BYE.ANS "$ans"
+run decompile art/MMENU.ANS art/menu.ans art/Logon.Ans
+expect_status 0; expect_err ''
+expect_absent art/MMENU.src art/Logon.SRC
+classic vorndec art/MMENU.ANS classic.src
+expect_same art/MMENU.SRC classic.src
+expect_same art/menu.src classic.src
+expect_same art/Logon.src classic.src
+run compile -a -d out art/MMENU.SRC art/menu.src art/Logon.src
+expect_status 0; expect_err ''
+expect_same out/MMENU.ANS art/MMENU.ANS
+expect_same out/menu.ans art/menu.ans
+expect_same out/Logon.ans art/Logon.Ans
+run decompile -r -d src art
+expect_status 0
+expect_same src/deep/BYE.SRC classic.src
+run compile -a -r -d ansi src
+expect_status 0
+expect_same ansi/deep/BYE.ANS art/deep/BYE.ANS
+expect_absent ansi/deep/BYE.ans
+# A name beside one that differs only in case: a clear error, with or without -f.
+put old/mmenu.ans 'old'
+for force in '' -f -u; do
+  # shellcheck disable=SC2086
+  run compile $force -d old art/MMENU.SRC
+  expect_status 1
+  expect_err 'vorn: art/MMENU.SRC: old/MMENU.ANS would stand beside mmenu.ans, a name that differs only in letter case; not written\n'
+done
+expect_absent old/MMENU.ANS
+expect_file old/mmenu.ans 'old'
+put art/mmenu.src 'x\r\n'
+run compile -f -d old art/mmenu.src
+expect_status 0
+expect_file old/mmenu.ans 'x\r\n'
+
+begin extensions_of_a_run
+put art/menu.ans "$ans"
+put art/MAIN.ASC "$ans"
+put art/news.msg "$ans"
+put art/sub/bye.Msg "$ans"
+put art/sub/notes.txt 'x'
+ln -s sub art/link
+ln -s nowhere art/broken.msg
+mkfifo art/pipe.asc
+classic vorndec art/menu.ans classic.src
+run decompile -r -d src --ext asc --ext msg,.ANS art
+expect_status 0; expect_err ''
+expect_same src/MAIN.SRC classic.src
+expect_same src/menu.src classic.src
+expect_same src/news.src classic.src
+expect_same src/sub/bye.src classic.src
+expect_absent src/notes.src src/link src/pipe.src src/broken.src
+# -v names what -r skipped and why, and counts it all at the end.
+run decompile -v -r -d v --ext asc,msg art
+expect_status 0
+expect_err 'art/MAIN.ASC -> v/MAIN.SRC\nart/broken.msg: skipped (not a regular file)\nart/link: skipped (a link to a folder, not entered)\nart/menu.ans: skipped (not .asc or .msg)\nart/news.msg -> v/news.src\nart/pipe.asc: skipped (not a regular file)\nart/sub/bye.Msg -> v/sub/bye.src\nart/sub/notes.txt: skipped (not .asc or .msg)\nvorn decompile: 3 converted, 5 skipped by -r (2 not .asc or .msg, 1 link to a folder, 2 not regular files)\n'
+# Two inputs that would write one source stay refused; one -d per extension keeps them
+# apart, and --ext asc compiles back to .asc.
+put two/menu.asc "$ans"
+put two/menu.msg "$ans"
+run decompile -r -d both --ext asc,msg two
+expect_status 1
+expect_err 'vorn: two/menu.asc: both/menu.src would also be written for two/menu.msg; neither is written\nvorn: two/menu.msg: both/menu.src would also be written for two/menu.asc; neither is written\n'
+run decompile -r -d asc --ext asc two
+expect_status 0
+run decompile -r -d msg --ext msg two
+expect_status 0
+run compile -a -r -d back --ext asc asc
+expect_status 0
+expect_same back/menu.asc two/menu.asc
+# check takes --ext too.
+put srcs/a.src 'A [USRNAME]\r\n'
+put srcs/b.inc 'B [USRNAME]\r\n'
+run check -r --ext src,inc srcs
+expect_status 1
+[ "$(grep -c ': warning: ' "$work.err")" = 2 ] || fail "check --ext src,inc: not both files checked"
+run check -v -r srcs
+expect_status 1
+tail -1 "$work.err" | grep -qxF 'vorn check: 1 checked, 1 skipped by -r (1 not .src)' ||
+  fail "check -v: $(tail -1 "$work.err")"
+
+begin update_writes_what_changed
+put src/a.src 'A [RED]\r\n'
+put src/b.src 'B [INCLUDE part.inc]\r\n'
+put src/part.inc 'part\r\n'
+put src/sub/c.src 'C\r\n'
+touch -d '2020-01-01 00:00' src/a.src src/b.src src/part.inc src/sub/c.src
+run compile -u -r -d out -j 3 src
+expect_status 0; expect_err ''
+expect_file out/a.ans 'A \r\n'
+expect_file out/b.ans 'B part\r\n'
+# Up to date: nothing written, nothing said; -v counts them.
+for f in out/a.ans out/b.ans out/sub/c.ans; do printf 'kept' > "$f"; touch -d '2021-01-01 00:00' "$f"; done
+run compile -u -r -d out src
+expect_status 0; expect_err ''
+expect_file out/a.ans 'kept'
+# A newer source, and a newer include, are compiled again without -f.
+touch -d '2022-01-01 00:00' src/a.src src/part.inc
+run compile -u -v -r -d out -j 2 src
+expect_status 0
+expect_err 'src/a.src -> out/a.ans\nsrc/b.src -> out/b.ans\nsrc/part.inc: skipped (not .src)\nvorn compile: 2 converted, 1 up to date, 1 skipped by -r (1 not .src)\n'
+expect_file out/a.ans 'A \r\n'
+expect_file out/b.ans 'B part\r\n'
+expect_file out/sub/c.ans 'kept'
+# An include that went missing makes the output outdated too.
+touch -d '2023-01-01 00:00' out/b.ans
+mv src/part.inc src/part.old
+run compile -u -d out src/b.src
+expect_status 0
+expect_err "src/b.src:1: warning: cannot open include file 'part.inc': No such file or directory\n"
+expect_file out/b.ans 'B \r\n'
+# The same for decompile, next to the input.
+put art.ans "$ans"
+run decompile -u art.ans
+expect_status 0
+printf 'kept' > art.src
+touch -d '2020-01-01 00:00' art.ans
+run decompile -u art.ans
+expect_status 0; expect_file art.src 'kept'
+touch art.ans
+run decompile -u art.ans
+expect_status 0
+classic vorndec art.ans classic.src
+expect_same art.src classic.src
+
+begin folder_that_takes_no_files_is_one_error
+for i in 1 2 3; do put "src/locked/f$i.src" "F$i\r\n"; done
+put src/open/g.src 'G\r\n'
+put src/z.src 'Z\r\n'
+mkdir -p out/locked
+chmod 555 out/locked
+chown -R 65534:65534 . 2>/dev/null
+for jobs in 1 4; do
+  rm -f out/open/g.ans out/z.ans
+  run --user compile -r -d out -j $jobs src
+  expect_status 1
+  expect_err 'vorn: out/locked: no new file can be made in this folder: Permission denied; its outputs are not written\nvorn compile: 2 converted, 1 failed, 2 more not written (their folder is named above)\n'
+  expect_file out/open/g.ans 'G\r\n'
+  expect_file out/z.ans 'Z\r\n'
+done
+# A folder that cannot be made is said once as well.
+put blocker 'x'
+run compile -r -d blocker/out src
+expect_status 1
+expect_err 'vorn: blocker/out/locked: cannot create folder: Not a directory; its outputs are not written\nvorn: blocker/out/open: cannot create folder: Not a directory; its outputs are not written\nvorn: blocker/out: cannot create folder: Not a directory; its outputs are not written\nvorn compile: 0 converted, 3 failed, 2 more not written (their folder is named above)\n'
 
 begin standard_input_and_output
 put menu.src "$src"
@@ -339,7 +490,7 @@ mkdir -m 755 locked
 chown 65534:65534 . 2>/dev/null
 run --user compile secret.src open.src -d locked
 expect_status 1
-expect_err 'vorn: secret.src: Permission denied\nvorn: locked/open.ans: cannot create: Permission denied\n'
+expect_err 'vorn: secret.src: Permission denied\nvorn: locked: no new file can be made in this folder: Permission denied; its outputs are not written\n'
 run --user compile secret.src open.src
 expect_status 1; expect_err 'vorn: secret.src: Permission denied\n'
 expect_file open.ans 'O\r\n'
@@ -351,7 +502,7 @@ chmod 666 fixed/open.ans
 chmod 555 fixed
 run --user compile -f -d fixed open.src
 expect_status 1
-expect_err 'vorn: fixed/open.ans: cannot create a temporary file beside it: Permission denied\n'
+expect_err 'vorn: fixed: no new file can be made in this folder: Permission denied; its outputs are not written\n'
 expect_file fixed/open.ans 'old'
 
 begin full_device_keeps_old_output
@@ -399,7 +550,7 @@ put a.src 'A\r\n'
 put b.src '[INCLUDE nowhere.src]\r\n'
 run compile -v a.src b.src missing.src
 expect_status 1
-expect_err "a.src -> a.ans\nb.src:1: warning: cannot open include file 'nowhere.src': No such file or directory\nb.src -> b.ans\nvorn: missing.src: No such file or directory\n"
+expect_err "a.src -> a.ans\nb.src:1: warning: cannot open include file 'nowhere.src': No such file or directory\nb.src -> b.ans\nvorn: missing.src: No such file or directory\nvorn compile: 2 converted, 1 failed\n"
 rm a.ans b.ans
 run compile -q a.src b.src missing.src
 expect_status 1; expect_err 'vorn: missing.src: No such file or directory\n'
@@ -441,7 +592,7 @@ expect_status 0; expect_err ''
 
 # --- usage ----------------------------------------------------------------------------
 
-usage_compile='usage: vorn compile [-a] [-f] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [-q | -v] [-j N] FILE...\nsee vorn --help\n'
+usage_compile='usage: vorn compile [-a] [-f | -u] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [-q | -v] [-j N] FILE...\nsee vorn compile --help\n'
 begin usage_errors
 put a.src 'A\r\n'
 put b.src 'B\r\n'
@@ -458,7 +609,11 @@ done <<'CASES'
 -q -v a.src|-q and -v exclude each other
 -j 0 a.src|-j needs a number of jobs of at least 1, not '0'
 -j many a.src|-j needs a number of jobs of at least 1, not 'many'
---ext= a.src|--ext needs an extension such as ans
+--ext= a.src|--ext needs an extension such as ans, not ''
+--ext ans,,asc a.src|--ext needs an extension such as ans, not 'ans,,asc'
+--ext ans --ext asc a.src|compile writes one extension; --ext given as ans and asc
+--ext ans,asc a.src|compile writes one extension; --ext given as ans and asc
+-f -u a.src|-f and -u exclude each other
 |no input file
 - -|'-' given more than once
 -d|-d needs a value
@@ -467,7 +622,10 @@ CASES
 expect_absent a.ans b.ans out.ans
 run decompile -a a.src
 expect_status 2
-expect_err "vorn decompile: unknown option '-a'\nusage: vorn decompile [-f] [-o OUT | -d DIR] [-r] [--ext EXT] [--utf8] [-q | -v]\n                      [-j N] FILE...\nsee vorn --help\n"
+expect_err "vorn decompile: unknown option '-a'\nusage: vorn decompile [-f | -u] [-o OUT | -d DIR] [-r] [--ext EXT]... [--utf8]\n                      [-q | -v] [-j N] FILE...\nsee vorn decompile --help\n"
+run check --max-warnings x a.src
+expect_status 2
+expect_err "vorn check: --max-warnings needs a number, not 'x'\nusage: vorn check [-I DIR]... [-r] [--ext EXT]... [--utf8] [-q | -v]\n                  [--max-warnings N] [-j N] FILE...\nsee vorn check --help\n"
 
 begin help_of_each_command
 for command in compile decompile check; do
@@ -499,14 +657,26 @@ expect_status 1
 grep -q '^typo.src:1: warning: .*\[USERNAME\]' "$work.err" || fail "no warning for [USRNAME]"
 run check -q typo.src
 expect_status 1; expect_err ''
-# At most 50 warnings in a run, over all its files, then their count.
+# Every warning of the run; --max-warnings N shows N of them over all the files, then
+# their count. vorn compile keeps a limit of 50 and says where to see the rest.
 { for i in $(seq 30); do printf 'Line %s [USRNAME]\r\n' "$i"; done; } > many1.src
 cp many1.src many2.src
 run check -j 4 many1.src many2.src
 expect_status 1
-[ "$(grep -c ': warning: ' "$work.err")" = 50 ] || fail "not 50 warnings shown"
-tail -1 "$work.err" | grep -qx 'vorn: 10 more warnings not shown' || fail "no count of the rest"
+[ "$(grep -c ': warning: ' "$work.err")" = 60 ] || fail "check: not all 60 warnings shown"
+grep -q 'not shown' "$work.err" && fail "check: warnings not shown"
+while IFS='|' read -r words shown last; do
+  # shellcheck disable=SC2086
+  run $words -j 4 many1.src many2.src
+  [ "$(grep -c ': warning: ' "$work.err")" = "$shown" ] || fail "$words: not $shown warnings shown"
+  tail -1 "$work.err" | grep -qxF "$last" || fail "$words: no count of the rest: $(tail -1 "$work.err")"
+done <<'CASES'
+check --max-warnings 50|50|vorn: 10 more warnings not shown (--max-warnings)
+check --max-warnings=0|0|vorn: 60 more warnings not shown (--max-warnings)
+compile -f|50|vorn: 10 more warnings not shown; vorn check shows them all
+CASES
 grep -q '^many2.src:20: warning: ' "$work.err" || fail "the 50th warning is not many2.src's line 20"
+grep -q '^many2.src:21: warning: ' "$work.err" && fail "a 51st warning is shown"
 
 # --- completions ----------------------------------------------------------------------
 

@@ -31,6 +31,13 @@ same() {
   cmp -s "$1" "$2" || differs "$3: vorn's output differs from the classic program's"
 }
 
+# The name vorn gives the source of a display file: the extension .SRC when the display
+# file's is all upper case, .src otherwise.
+source_of() {
+  local ext=${1##*.}
+  if [[ $ext =~ [A-Z] && ! $ext =~ [a-z] ]]; then echo "${1%.*}.SRC"; else echo "${1%.*}.src"; fi
+}
+
 # compare_set FOLDER KIND NAME...: each display file (KIND ans) or source (KIND src) of
 # FOLDER through both programs, run in FOLDER so that includes are found alike.
 compare_set() {
@@ -63,7 +70,7 @@ compare_set() {
     base=${name%.*}
     if [ "$kind" = ans ]; then
       same "$folder/classic/$base.src" "$folder/each/$base.src" "decompile $name"
-      same "$folder/classic/$base.src" "$folder/bulk/$base.src" "decompile -j 8 $name"
+      same "$folder/classic/$base.src" "$folder/bulk/$(source_of "$name")" "decompile -j 8 $name"
     else
       same "$folder/classic/$base.ansi.ans" "$folder/each/$base.ansi.ans" "compile -a $name"
       same "$folder/classic/$base.ans" "$folder/each/$base.ans" "compile $name"
@@ -84,7 +91,7 @@ utf8_round_trip() {
     "$vorn" decompile -q --utf8 -d utf8 "$@"
     for name in "$@"; do
       base=${name%.*}
-      "$vorn" compile -q -a --utf8 -o "utf8/$base.via-utf8.ans" "utf8/$base.src"
+      "$vorn" compile -q -a --utf8 -o "utf8/$base.via-utf8.ans" "utf8/$(source_of "$name")"
       "$vorn" decompile -q -o "utf8/$base.plain.src" "$name"
       "$vorn" compile -q -a -o "utf8/$base.plain.ans" "utf8/$base.plain.src"
     done
