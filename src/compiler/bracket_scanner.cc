@@ -43,51 +43,6 @@ void BracketMap::Build(std::string_view line) {
   }
 }
 
-std::size_t BracketMap::Next(const std::vector<std::uint64_t>& bits, std::size_t from) const {
-  if (from >= size_) return kNoPos;
-  const std::size_t words = (size_ + 63) / 64;
-  std::size_t word = from / 64;
-  std::uint64_t found = bits[word] & (~std::uint64_t{0} << (from % 64));
-  while (found == 0) {
-    if (++word == words) return kNoPos;
-    found = bits[word];
-  }
-  return word * 64 + static_cast<std::size_t>(LowestBit64(found));
-}
-
-std::size_t BracketMap::LastOpen(std::size_t from, std::size_t to) const {
-  if (to <= from) return kNoPos;
-  const std::size_t first = from / 64;
-  std::size_t word = (to - 1) / 64;
-  std::uint64_t found = opens_[word] & (~std::uint64_t{0} >> (63 - (to - 1) % 64));
-  for (;;) {
-    if (word == first) found &= ~std::uint64_t{0} << (from % 64);
-    if (found != 0) return word * 64 + static_cast<std::size_t>(HighestBit64(found));
-    if (word == first) return kNoPos;
-    found = opens_[--word];
-  }
-}
-
-bool FindBracketPair(const BracketMap& map, std::size_t from, std::size_t& OpenPos,
-                     std::size_t& ClosePos) {
-  const auto relative = [from](std::size_t pos) { return pos == kNoPos ? kNoPos : pos - from; };
-  const std::size_t close = map.NextClose(from);
-  ClosePos = relative(close);
-  if (close == kNoPos) {
-    OpenPos = relative(map.NextOpen(from));
-    return false;
-  }
-  // The open bracket of a pair is the last one before the close bracket. Without one,
-  // the first open bracket past the close bracket is what the caller needs.
-  const std::size_t open = map.LastOpen(from, close);
-  if (open != kNoPos) {
-    OpenPos = open - from;
-    return true;
-  }
-  OpenPos = relative(map.NextOpen(close + 1));
-  return false;
-}
-
 bool FindBracketPair(std::string_view remainder, std::size_t& OpenPos,
                      std::size_t& ClosePos) {
   BracketMap map;

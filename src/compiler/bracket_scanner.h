@@ -13,6 +13,7 @@
 #include "compiler/compile_driver.h"
 #include "compiler/keyword_translator.h"
 #include "compiler/source_review.h"
+#include "text/fast_bytes.h"
 
 namespace vorn {
 
@@ -25,10 +26,21 @@ class BracketMap {
  public:
   void Build(std::string_view line);
   // The first close (open) bracket at or after `from`, or kNoPos.
-  std::size_t NextClose(std::size_t from) const { return Next(closes_, from); }
-  std::size_t NextOpen(std::size_t from) const { return Next(opens_, from); }
+  std::size_t NextClose(std::size_t from) const { return Next(closes_.data(), from); }
+  std::size_t NextOpen(std::size_t from) const { return Next(opens_.data(), from); }
   // The last open bracket at or after `from` and before `to`, or kNoPos.
-  std::size_t LastOpen(std::size_t from, std::size_t to) const;
+  std::size_t LastOpen(std::size_t from, std::size_t to) const {
+    if (to <= from) return kNoPos;
+    const std::size_t first = from / 64;
+    std::size_t word = (to - 1) / 64;
+    std::uint64_t found = opens_[word] & (~std::uint64_t{0} >> (63 - (to - 1) % 64));
+    for (;;) {
+      if (word == first) found &= ~std::uint64_t{0} << (from % 64);
+      if (found != 0) return word * 64 + static_cast<std::size_t>(HighestBit64(found));
+      if (word == first) return kNoPos;
+      found = opens_[--word];
+    }
+  }
   // Whether an open bracket stands at or after `from` and before `to`.
   bool AnyOpen(std::size_t from, std::size_t to) const {
     if (to <= from) return false;
@@ -44,7 +56,17 @@ class BracketMap {
   }
 
  private:
-  std::size_t Next(const std::vector<std::uint64_t>& bits, std::size_t from) const;
+  std::size_t Next(const std::uint64_t* bits, std::size_t from) const {
+    if (from >= size_) return kNoPos;
+    const std::size_t words = (size_ + 63) / 64;
+    std::size_t word = from / 64;
+    std::uint64_t found = bits[word] & (~std::uint64_t{0} << (from % 64));
+    while (found == 0) {
+      if (++word == words) return kNoPos;
+      found = bits[word];
+    }
+    return word * 64 + static_cast<std::size_t>(LowestBit64(found));
+  }
 
   std::vector<std::uint64_t> opens_;
   std::vector<std::uint64_t> closes_;
@@ -56,9 +78,27 @@ class BracketMap {
 bool FindBracketPair(std::string_view remainder, std::size_t& OpenPos,
                      std::size_t& ClosePos);
 // The same for the remainder of a mapped line that starts at `from`; the positions
-// count from there.
-bool FindBracketPair(const BracketMap& map, std::size_t from, std::size_t& OpenPos,
-                     std::size_t& ClosePos);
+// count from there. Inlined into the piece loop with the map's searches: as calls they
+// took a sixth of the compiler's instructions.
+inline bool FindBracketPair(const BracketMap& map, std::size_t from, std::size_t& OpenPos,
+                            std::size_t& ClosePos) {
+  const auto relative = [from](std::size_t pos) { return pos == kNoPos ? kNoPos : pos - from; };
+  const std::size_t close = map.NextClose(from);
+  ClosePos = relative(close);
+  if (close == kNoPos) {
+    OpenPos = relative(map.NextOpen(from));
+    return false;
+  }
+  // The open bracket of a pair is the last one before the close bracket. Without one,
+  // the first open bracket past the close bracket is what the caller needs.
+  const std::size_t open = map.LastOpen(from, close);
+  if (open != kNoPos) {
+    OpenPos = open - from;
+    return true;
+  }
+  OpenPos = relative(map.NextOpen(close + 1));
+  return false;
+}
 
 // Moves the next piece of `remainder` to OutputLine: plain text, or plain text and one
 // token. Removes at least one character from a non-empty remainder.
@@ -78,7 +118,7 @@ class StringOut {
 // The piece rule of TakeNextPiece on the remainder of `line` from `pos`, whose brackets
 // `map` holds; the output goes to `out`, and `pos` moves past the piece.
 template <class Out>
-void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
+VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
                  const BracketMap& map, Out& out) {
   if (pos >= line.size()) return;
   const char* const rest = line.data() + pos;
@@ -91,9 +131,10 @@ void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
     state.review_token = false;
     if (state.translate == TranslateToken) {
       // The usual translator, without copying each code text through TokenCode.
-      accepted = TranslateTokenView(state, token, &code, state.TokenCode,
-                                    static_cast<std::size_t>(line.data() + line.size() -
-                                                             token.data()));
+      const std::size_t token_readable =
+          static_cast<std::size_t>(line.data() + line.size() - token.data());
+      accepted = TranslateUsualName(state, token, token_readable, &code) ||
+                 TranslateTokenView(state, token, &code, state.TokenCode, token_readable);
     } else {
       accepted = state.translate(state, token, state.TokenCode);
       code = state.TokenCode;

@@ -9,21 +9,6 @@
 namespace vorn {
 namespace {
 
-// Letters a to z in the word's bytes become A to Z, all at once: the low seven bits of
-// each byte are compared with the range, and bytes from 128 on are left alone.
-std::uint64_t UpperCased(std::uint64_t packed) {
-  const std::uint64_t low = packed & (kEveryByte * 0x7F);
-  const std::uint64_t from_a = low + kEveryByte * (0x80 - 'a');
-  const std::uint64_t past_z = low + kEveryByte * (0x80 - 'z' - 1);
-  const std::uint64_t lower = from_a & ~past_z & ~packed & (kEveryByte * 0x80);
-  return packed - (lower >> 2);
-}
-
-// Whether a found keyword yields its code text: screen keywords only with ANSI output.
-bool YieldsCode(const CompilerState& state, KeywordId id) {
-  return id != kIncludeKeyword && (id < kFirstScreenKeyword || state.AnsiEnabled);
-}
-
 // A token whose name was found: an INCLUDE notes its file (named in the token with its
 // argument list removed), any other keyword gives its code text where it yields one.
 void Accept(CompilerState& state, KeywordId id, std::string_view split_token,
@@ -176,7 +161,7 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     packed &= keep;
     if ((BytesEqual(packed, OpenParen) & keep) == 0) {
       const PackedKeyword* slot =
-          size == 0 ? nullptr : FindPackedKeyword(UpperCased(packed), size);
+          size == 0 ? nullptr : FindPackedKeyword(UpperCasedWord(packed), size);
       if (slot == nullptr || slot->id == kIncludeKeyword) state.review_token = true;
       if (slot == nullptr) return state.IncludePending;
       Accept(state, slot->id, token, std::string_view(slot->code, slot->code_size), code);
@@ -191,7 +176,7 @@ bool TranslateTokenView(CompilerState& state, std::string_view token, std::strin
     const PackedKeyword* slot =
         word.empty() || word.size() > kKeywordNameCapacity
             ? nullptr
-            : FindPackedKeyword(UpperCased(PackKeywordName(word)), word.size());
+            : FindPackedKeyword(UpperCasedWord(PackKeywordName(word)), word.size());
     if (slot == nullptr) return state.IncludePending;
     Accept(state, slot->id, token, PlainKeywordCode(slot->id), code);
     return true;

@@ -4,11 +4,15 @@
 #define VORN_COMPILER_KEYWORD_TRANSLATOR_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "compiler/compile_driver.h"
+#include "text/fast_bytes.h"
 #include "vocab/keyword_table.h"
+#include "vocab/packed_keywords.h"
 
 namespace vorn {
 
@@ -35,6 +39,41 @@ bool TranslateToken(CompilerState& state, std::string_view token, std::string& T
 constexpr std::size_t kPaddedCodeSize = 8;
 bool TranslateTokenView(CompilerState& state, std::string_view token, std::string_view* code,
                         std::string& built, std::size_t readable);
+
+// Whether a found keyword yields its code text: screen keywords only with ANSI output.
+inline bool YieldsCode(const CompilerState& state, KeywordId id) {
+  return id != kIncludeKeyword && (id < kFirstScreenKeyword || state.AnsiEnabled);
+}
+
+// The usual token, inlined into the piece loop: a name of 1 to 8 bytes without "(" that
+// names a keyword other than INCLUDE, with 8 bytes readable from its start (`readable`
+// as for TranslateTokenView). Then sets *code as TranslateTokenView does and returns
+// true; returns false for any other token and leaves the state alone, and
+// TranslateTokenView reads it. Taking these tokens here, with the name lookup inlined,
+// saves the compiler about 4 instructions per input byte of its benchmark.
+VORN_ALWAYS_INLINE bool TranslateUsualName(const CompilerState& state, std::string_view token,
+                                           std::size_t readable, std::string_view* code) {
+#ifdef VORN_LITTLE_ENDIAN
+  const std::size_t size = token.size();
+  if (size - 1 >= kKeywordNameCapacity || readable < sizeof(std::uint64_t)) return false;
+  std::uint64_t packed;
+  std::memcpy(&packed, token.data(), sizeof packed);
+  // Bytes past the token are cleared.
+  const std::uint64_t keep =
+      size == sizeof packed ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+  packed &= keep;
+  if ((BytesEqual(packed, OpenParen) & keep) != 0) return false;
+  const PackedKeyword* const slot = FindPackedKeyword(UpperCasedWord(packed), size);
+  if (slot == nullptr || slot->id == kIncludeKeyword) return false;
+  *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
+                                      : std::string_view();
+  return true;
+#else
+  // The plain path reads every token.
+  (void)state, (void)token, (void)readable, (void)code;
+  return false;
+#endif
+}
 
 // The file name of an INCLUDE token whose argument list has been removed.
 std::string IncludeNameOf(std::string_view split_token);

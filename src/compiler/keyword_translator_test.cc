@@ -303,5 +303,47 @@ TEST(TranslateTokenView, AgreesWithSplittingAndLookingUp) {
   }
 }
 
+// The scanner tries the inlined reading of a plain name first; where it takes a token,
+// the full reading must give the same code, accept the token and leave the warnings
+// nothing to look at, so that the shortcut changes nothing.
+TEST(TranslateUsualName, AgreesWithTheFullReadingWhereItTakesAToken) {
+  const std::vector<std::string> tokens = TokensToTry();
+  for (const std::string& token : tokens) {
+    for (const char* after : {"", "]", "RED]xxxxxxxxxxxxxx"}) {
+      for (const bool ansi : {false, true}) {
+        for (const bool pending : {false, true}) {
+          SCOPED_TRACE(testing::PrintToString(token) + " then " +
+                       testing::PrintToString(std::string(after)) + (ansi ? ", ANSI" : "") +
+                       (pending ? ", include pending" : ""));
+          const std::string memory = token + after;
+          const std::string_view view(memory.data(), token.size());
+          CompilerState usual;
+          usual.AnsiEnabled = ansi;
+          usual.IncludePending = pending;
+          std::string_view usual_code = "unset";
+          if (!TranslateUsualName(usual, view, memory.size(), &usual_code)) continue;
+          CompilerState full;
+          full.AnsiEnabled = ansi;
+          full.IncludePending = pending;
+          std::string built;
+          std::string_view full_code;
+          EXPECT_TRUE(TranslateTokenView(full, view, &full_code, built, memory.size()));
+          EXPECT_EQ(full_code, usual_code);
+          EXPECT_FALSE(full.review_token);
+          EXPECT_EQ(full.IncludePending, pending);
+        }
+      }
+    }
+  }
+  // It does take the plain names, with 8 bytes readable.
+  const CompilerState state;
+  std::string_view code;
+  EXPECT_TRUE(TranslateUsualName(state, std::string_view("Cyan]xxxx", 4), 9, &code));
+  EXPECT_EQ("", code);
+  EXPECT_TRUE(TranslateUsualName(state, std::string_view("pause]xxx", 5), 9, &code));
+  EXPECT_EQ("\x01", code);
+  EXPECT_FALSE(TranslateUsualName(state, std::string_view("pause]", 5), 6, &code));
+}
+
 }  // namespace
 }  // namespace vorn

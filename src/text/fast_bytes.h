@@ -81,6 +81,16 @@ constexpr std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
   return ~((low + kEveryByte * 0x7F) | x) & kEveryHighBit;
 }
 
+// Letters a to z in the word's bytes become A to Z, all at once: the low seven bits of
+// each byte are compared with the range, and bytes from 128 on are left alone.
+constexpr std::uint64_t UpperCasedWord(std::uint64_t word) {
+  const std::uint64_t low = word & (kEveryByte * 0x7F);
+  const std::uint64_t from_a = low + kEveryByte * (0x80 - 'a');
+  const std::uint64_t past_z = low + kEveryByte * (0x80 - 'z' - 1);
+  const std::uint64_t lower = from_a & ~past_z & ~word & (kEveryByte * 0x80);
+  return word - (lower >> 2);
+}
+
 }  // namespace vorn
 
 #endif  // VORN_TEXT_FAST_BYTES_H_

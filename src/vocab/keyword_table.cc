@@ -68,67 +68,35 @@ const KeywordEntry ScreenKeywordTable[32] = {
     {98, "RESET", "[0m", 0},       {99, "INCLUDE", "", -1},
 };
 
-namespace {
-
-// The compiler's direction: names by a multiplicative hash that has no collisions among
-// them, so that a lookup is a single probe of a table that stays in L1.
-class NameIndex {
- public:
-  NameIndex() {
-    // The first multiplier tried is known to spread the current names over distinct
-    // slots; the search keeps that true if the vocabulary changes.
-    for (std::uint64_t multiplier = 0x9e3779b97f4b6d37ull;; multiplier += 2) {
-      multiplier_ = multiplier;
-      std::array<bool, kSlots> used{};
-      bool distinct = true;
-      for (KeywordId id = 1; id <= kLastKeyword && distinct; ++id) {
-        bool& slot = used[SlotOf(PackKeywordName(KeywordById(id).name))];
-        distinct = !slot;
-        slot = true;
-      }
-      if (distinct) break;
+PackedNameIndex::PackedNameIndex() {
+  // The first multiplier tried is known to spread the current names over distinct
+  // slots; the search keeps that true if the vocabulary changes.
+  for (std::uint64_t multiplier = 0x9e3779b97f4b6d37ull;; multiplier += 2) {
+    multiplier_ = multiplier;
+    std::array<bool, kSlots> used{};
+    bool distinct = true;
+    for (KeywordId id = 1; id <= kLastKeyword && distinct; ++id) {
+      bool& slot = used[SlotOf(PackKeywordName(KeywordById(id).name))];
+      distinct = !slot;
+      slot = true;
     }
-    for (PackedKeyword& slot : slots_) slot = {~std::uint64_t{0}, {}, 0, 0, 0};
-    for (KeywordId id = 1; id <= kLastKeyword; ++id) {
-      const std::string_view name = KeywordById(id).name;
-      const std::size_t at = SlotOf(PackKeywordName(name));
-      PackedKeyword& slot = slots_[at];
-      slot.packed = PackKeywordName(name);
-      slot.size = static_cast<std::uint8_t>(name.size());
-      slot.id = static_cast<std::uint8_t>(id);
-      const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
-      if (code.size() > sizeof slot.code) std::abort();  // a code text must fit its slot
-      std::memcpy(slot.code, code.data(), code.size());
-      slot.code_size = static_cast<std::uint8_t>(code.size());
-      slot_of_id_[id] = static_cast<std::uint16_t>(at);
-    }
+    if (distinct) break;
   }
-
-  const PackedKeyword* Find(std::uint64_t packed, std::size_t size) const {
-    const PackedKeyword& slot = slots_[SlotOf(packed)];
-    return slot.packed == packed && slot.size == size ? &slot : nullptr;
+  for (PackedKeyword& slot : slots_) slot = {~std::uint64_t{0}, {}, 0, 0, 0};
+  for (KeywordId id = 1; id <= kLastKeyword; ++id) {
+    const std::string_view name = KeywordById(id).name;
+    const std::size_t at = SlotOf(PackKeywordName(name));
+    PackedKeyword& slot = slots_[at];
+    slot.packed = PackKeywordName(name);
+    slot.size = static_cast<std::uint8_t>(name.size());
+    slot.id = static_cast<std::uint8_t>(id);
+    const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
+    if (code.size() > sizeof slot.code) std::abort();  // a code text must fit its slot
+    std::memcpy(slot.code, code.data(), code.size());
+    slot.code_size = static_cast<std::uint8_t>(code.size());
+    slot_of_id_[id] = static_cast<std::uint16_t>(at);
   }
-  const PackedKeyword& ById(KeywordId id) const { return slots_[slot_of_id_[id]]; }
-
- private:
-  static constexpr std::size_t kSlotBits = 9;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-
-  std::size_t SlotOf(std::uint64_t packed) const {
-    return static_cast<std::size_t>((packed * multiplier_) >> (64 - kSlotBits));
-  }
-
-  std::uint64_t multiplier_ = 0;
-  alignas(64) std::array<PackedKeyword, kSlots> slots_;
-  std::array<std::uint16_t, kLastKeyword + 1> slot_of_id_{};
-};
-
-const NameIndex& Names() {
-  static const NameIndex index;
-  return index;
 }
-
-}  // namespace
 
 const KeywordEntry& KeywordById(KeywordId id) {
   assert(id >= 1 && id <= kLastKeyword);
@@ -151,12 +119,9 @@ std::uint64_t PackKeywordName(std::string_view name) {
   return packed;
 }
 
-const PackedKeyword* FindPackedKeyword(std::uint64_t packed, std::size_t size) {
-  return Names().Find(packed, size);
-}
 
 std::string_view PlainKeywordCode(KeywordId id) {
-  const PackedKeyword& slot = Names().ById(id);
+  const PackedKeyword& slot = PackedNames().ById(id);
   return std::string_view(slot.code, slot.code_size);
 }
 

@@ -3,6 +3,7 @@
 #ifndef VORN_VOCAB_PACKED_KEYWORDS_H_
 #define VORN_VOCAB_PACKED_KEYWORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,8 +26,44 @@ static_assert(sizeof(PackedKeyword) == 16, "a slot is one 16-byte load");
 
 // `name` (at most 8 bytes) as one word.
 std::uint64_t PackKeywordName(std::string_view name);
+
+// The compiler's direction: names by a multiplicative hash that has no collisions among
+// them, so that a lookup is a single probe of a table that stays in L1. In this header
+// so that the probe is inlined into the loops that make it on every token.
+class PackedNameIndex {
+ public:
+  PackedNameIndex();
+
+  const PackedKeyword* Find(std::uint64_t packed, std::size_t size) const {
+    const PackedKeyword& slot = slots_[SlotOf(packed)];
+    return slot.packed == packed && slot.size == size ? &slot : nullptr;
+  }
+  const PackedKeyword& ById(KeywordId id) const { return slots_[slot_of_id_[id]]; }
+
+ private:
+  static constexpr std::size_t kSlotBits = 9;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+
+  std::size_t SlotOf(std::uint64_t packed) const {
+    return static_cast<std::size_t>((packed * multiplier_) >> (64 - kSlotBits));
+  }
+
+  std::uint64_t multiplier_ = 0;
+  alignas(64) std::array<PackedKeyword, kSlots> slots_;
+  std::array<std::uint16_t, kLastKeyword + 1> slot_of_id_{};
+};
+
+// Built on first use, so that other tables built before main can look names up.
+inline const PackedNameIndex& PackedNames() {
+  static const PackedNameIndex index;
+  return index;
+}
+
 // The keyword of a packed name of `size` bytes, or nullptr.
-const PackedKeyword* FindPackedKeyword(std::uint64_t packed, std::size_t size);
+inline const PackedKeyword* FindPackedKeyword(std::uint64_t packed, std::size_t size) {
+  return PackedNames().Find(packed, size);
+}
+
 }  // namespace vorn
 
 #endif  // VORN_VOCAB_PACKED_KEYWORDS_H_
