@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,11 @@ namespace {
 constexpr int kCleanupSlots = 1024;
 std::atomic<const char*> g_temporary[kCleanupSlots];
 std::atomic<bool> g_clear_line{false};
+// The terminal's settings before the progress bar turned off the echo of control
+// characters: a Ctrl-C echoed as "^C" after the bar's last column would stay on the
+// screen below the line that the interrupt clears.
+struct termios g_saved_terminal;
+std::atomic<bool> g_terminal_changed{false};
 // A temporary file is being made (named and created); after an interrupt none starts.
 std::atomic<int> g_creating{0};
 std::atomic<bool> g_dying{false};
@@ -45,6 +51,7 @@ extern "C" void RemoveTemporariesAndDie(int signal_number) {
     static const char kClear[] = "\r\033[K";
     (void)!::write(STDERR_FILENO, kClear, sizeof kClear - 1);
   }
+  if (g_terminal_changed.load()) ::tcsetattr(STDERR_FILENO, TCSANOW, &g_saved_terminal);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -292,6 +299,20 @@ std::unique_ptr<ByteSink> StandardOutputSink() {
   return std::unique_ptr<ByteSink>(new FdSink(STDOUT_FILENO, false));
 }
 
-void SetInterruptClearsLine(bool clears) { g_clear_line.store(clears); }
+void SetInterruptClearsLine(bool clears) {
+  g_clear_line.store(clears);
+  if (clears && !g_terminal_changed.load()) {
+    struct termios settings;
+    if (::tcgetattr(STDERR_FILENO, &settings) != 0 || (settings.c_lflag & ECHOCTL) == 0) return;
+    g_saved_terminal = settings;
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    // The saved settings are complete before the handler may use them.
+    g_terminal_changed.store(true);
+    ::tcsetattr(STDERR_FILENO, TCSANOW, &settings);
+  } else if (!clears && g_terminal_changed.load()) {
+    ::tcsetattr(STDERR_FILENO, TCSANOW, &g_saved_terminal);
+    g_terminal_changed.store(false);
+  }
+}
 
 }  // namespace vorn

@@ -19,7 +19,7 @@ suite_start BIN_DIR "$@"
 
 if [ "$(id -u)" = 0 ]; then
   . "$top/tools/lib.sh"
-  need_packages util-linux bsdutils zsh || exit 1
+  need_packages util-linux bsdutils zsh python3-pyte || exit 1
 fi
 . "$here/helpers.sh"
 
@@ -590,6 +590,17 @@ run compile -f -o out.ans slow.src
 wait
 expect_status 0; expect_err ''
 
+begin interrupt_clears_the_progress_bar
+# Ctrl-C echoed as ^C after the bar's last column wrapped below the line that was
+# cleared, and stayed there.
+if /usr/bin/python3 -c 'import pyte' 2>/dev/null; then
+  timeout 30 /usr/bin/python3 "$here/interrupt_on_terminal.py" "$bin_dir/vorn" "$work" > "$work.err"
+  status=$?
+  expect_status 0; expect_err ''
+else
+  echo "interrupt_clears_the_progress_bar: skipped (needs python3-pyte)"
+fi
+
 # --- usage ----------------------------------------------------------------------------
 
 usage_compile='usage: vorn compile [-a] [-f | -u] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [-q | -v] [-j N] FILE...\nsee vorn compile --help\n'
@@ -684,6 +695,8 @@ begin shell_completions
 put menu.src 'x'
 put art.ANS 'x'
 put notes.txt 'x'
+put MAIN.ASC 'x'
+put news.msg 'x'
 mkdir sub
 # complete WORD...: what the bash completion offers for the last word.
 complete_words() {
@@ -699,11 +712,16 @@ done <<'CASES'
 vorn|--help --version check compile decompile view 
 vorn compile|menu.src sub 
 vorn decompile|art.ANS sub 
+vorn decompile --ext asc|MAIN.ASC sub 
+vorn decompile --ext=.asc,MSG -r|MAIN.ASC news.msg sub 
+vorn decompile --ext asc --ext ans|MAIN.ASC art.ANS sub 
+vorn check --ext txt|notes.txt sub 
+vorn compile --ext asc|menu.src sub 
 vorn compile -d|sub 
 vorn view --wrap|deferred immediate 
 CASES
 [ "$(complete_words vorn compile --in)" = "--include-dir " ] || fail "bash: --in is not --include-dir"
-[ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --utf8 -q --quiet -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
+[ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --ext --utf8 -q --quiet -v --verbose --max-warnings -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
   fail "bash: the options of check"
 if command -v zsh >/dev/null; then
   zsh -n "$top/completions/zsh/_vorn" || fail "the zsh completion does not parse"
