@@ -51,6 +51,7 @@ void HostLayer::OnControl(const ControlEvent& event) {
       break;
     case 7:
       Record(HostEventKind::kBell);
+      screen_.Bell();
       break;
     case 12:
       Record(HostEventKind::kClearScreen);
@@ -76,6 +77,11 @@ void HostLayer::OnHostCode(const HostCodeEvent& event) {
   screen_.DrawGlyphs(caller_.Value(event.keyword));
   ++code_count_;
   if (record_ && codes_.size() < kMaxRecorded) codes_.push_back({event.keyword, line_});
+}
+
+void HostLayer::StartLine(std::uint64_t line) {
+  line_ = line;
+  screen_.set_line(line);
 }
 
 void HostLayer::EndLine() {

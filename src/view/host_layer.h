@@ -68,7 +68,7 @@ class HostLayer {
   void set_listener(Listener* listener) { listener_ = listener; }
 
   // The next line's number; lines are counted from 1.
-  void StartLine(std::uint64_t line) { line_ = line; }
+  void StartLine(std::uint64_t line);
   // The CR LF after a line: the screen moves on, and the more count with it.
   void EndLine();
 

@@ -1,5 +1,7 @@
 #include "view/screen_attributes.h"
 
+#include "view/screen_model.h"
+
 #include "view/palette.h"
 
 namespace vorn {
@@ -109,5 +111,9 @@ void Rendition::UpdateAttribute() {
   attribute_ = static_cast<std::uint8_t>(foreground | (background << 4) |
                                          (high_bit ? kBlinkBit : 0));
 }
+
+// A complete OSC string. The palette's commands (OSC 4 and OSC 104) belong to the
+// rendition; no other OSC changes the screen.
+void ScreenModel::OnOsc(std::string_view body) { static_cast<void>(body); }
 
 }  // namespace vorn

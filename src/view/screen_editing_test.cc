@@ -128,6 +128,124 @@ TEST(ScreenEditing, ClearsEraseEverythingDrawnBefore) {
   }
 }
 
+#define E "\x1b["
+
+// Each row from the manual's text of its sequence (defaults, 0, clamping, the margins),
+// or, where the manual is silent, from the standard it names.
+TEST(ScreenEditing, CtermEditingSequences) {
+  const std::string f = Filled();
+  const std::string r0 = kR0, r1 = kR1, r2 = kR2, r3 = kR3, r4 = kR4;
+  const ScreenCase kCases[] = {
+      {"ICH 2", f + E "1;4H" E "2@", {"abc  defgh", r1, r2, r3, r4}, "0,3"},
+      {"ICH default 1", f + E "1;4H" E "@", {"abc defghi"}, "0,3"},
+      {"ICH 0 is 1", f + E "1;4H" E "0@", {"abc defghi"}, "0,3"},
+      {"ICH 65535 stops at the edge", f + E "1;4H" E "65535@", {"abc", r1}, "0,3"},
+      {"DCH 2", f + E "1;4H" E "2P", {"abcfghij", r1}, "0,3"},
+      {"DCH 99", f + E "1;4H" E "99P", {"abc", r1}, "0,3"},
+      {"ECH 2", f + E "1;4H" E "2X", {"abc  fghij", r1}, "0,3"},
+      {"ECH default 1", f + E "1;4H" E "X", {"abc efghij", r1}, "0,3"},
+      {"ECH never past the line end", f + E "1;4H" E "99X", {"abc", r1}, "0,3"},
+      {"IL 2 pushes rows off the bottom, cursor to the line home (ECMA-48)",
+       f + E "2;5H" E "2L", {r0, "", "", r1, r2}, "1,0"},
+      {"IL inside the margins", f + E "2;4r" E "3H" E "L", {r0, r1, "", r2, r4}, "2,0"},
+      {"IL outside the margins does nothing", f + E "2;3r" E "5;3H" E "L",
+       {r0, r1, r2, r3, r4}, "4,2"},
+      {"IL 65535 blanks the region", f + E "2;4r" E "2H" E "65535L", {r0, "", "", "", r4},
+       "1,0"},
+      {"DL 2", f + E "2H" E "2M", {r0, r3, r4, "", ""}, "1,0"},
+      {"DL inside the margins", f + E "2;4r" E "2H" E "M", {r0, r2, r3, "", r4}, "1,0"},
+      {"DL outside the margins does nothing", f + E "3;4r" E "1H" E "M",
+       {r0, r1, r2, r3, r4}, "0,0"},
+      {"SU 2", f + E "2S", {r2, r3, r4, "", ""}, nullptr},
+      {"SU inside the margins", f + E "2;4r" E "S", {r0, r2, r3, "", r4}, nullptr},
+      {"SU 65535", f + E "65535S", {"", "", "", "", ""}, nullptr},
+      {"SD default 1", f + E "T", {"", r0, r1, r2, r3}, nullptr},
+      {"SD inside the margins", f + E "2;4r" E "T", {r0, "", r1, r2, r4}, nullptr},
+      {"SL 2 shifts the whole screen", f + E "2 @",
+       {"cdefghij", "CDEFGHIJ", "23456789", "mnopqrst", "MNOPQRST"}, nullptr},
+      {"SR default 1", f + E " A",
+       {" abcdefghi", " ABCDEFGHI", " 012345678", " klmnopqrs", " KLMNOPQRS"}, nullptr},
+      {"REP 3", f + E "1;1Hx" E "3b", {"xxxxefghij"}, "0,4"},
+      {"REP repeats the glyph before a sequence", f + E "1;1Hx" E "31m" E "b", {"xxcdefghij"},
+       "0,2"},
+      {"RI at the top scrolls down", f + E "1;5H\x1bM", {"", r0, r1, r2, r3}, "0,4"},
+      {"RI at the top margin scrolls the region", f + E "2;4r" E "2H\x1bM",
+       {r0, "", r1, r2, r4}, "1,0"},
+      {"RI above the top margin stops at the top", f + E "3;4r" E "1H\x1bM",
+       {r0, r1, r2, r3, r4}, "0,0"},
+      {"LF at the bottom margin scrolls the region", f + E "2;4r" E "4H\n",
+       {r0, r2, r3, "", r4}, "3,0"},
+      {"LF below the margins on the last row does nothing", f + E "2;3r" E "5H\n",
+       {r0, r1, r2, r3, r4}, "4,0"},
+      {"NEL at the bottom margin", f + E "2;4r" E "4;5H\x1b" "E", {r0, r2, r3, "", r4}, "3,0"},
+      {"a wrap at the bottom margin scrolls the region", f + E "1;3r" E "3;10Hx",
+       {r1, "012345678x", "", r3, r4}, "2,0"},
+      {"DECSTBM bottom past the screen is the last row", f + E "2;99r" E "2H\x1bM",
+       {r0, "", r1, r2, r3}, "1,0"},
+      {"DECSTBM top not above bottom is ignored (VT100)", f + E "4;2r" E "2H" E "L",
+       {r0, "", r1, r2, r3}, "1,0"},
+      {"DECSTBM of one row is ignored", f + E "3;3r" E "2H" E "L", {r0, "", r1, r2, r3},
+       "1,0"},
+      {"DECSLRM: IL inside the left and right margins", f + E "?69h" E "3;6s" E "2;4H" E "L",
+       {r0, "AB    GHIJ", "01CDEF6789", "kl2345qrst", "KLmnopQRST"}, "1,2"},
+      {"DECSLRM: DCH stops at the right margin", f + E "?69h" E "3;6s" E "1;4H" E "P",
+       {"abcef ghij", r1}, "0,3"},
+      {"DECSLRM: DCH outside the margins does nothing", f + E "?69h" E "3;6s" E "1;8H" E "P",
+       {r0, r1}, "0,7"},
+      {"DECSLRM: ICH stops at the right margin", f + E "?69h" E "3;6s" E "1;4H" E "@",
+       {"abc deghij", r1}, "0,3"},
+      {"DECSLRM: ECH erases across the margins", f + E "?69h" E "3;6s" E "1;4H" E "5X",
+       {"abc     ij", r1}, "0,3"},
+      {"CSI s without ?69 sets no margins", f + E "3;6s" E "2;4H" E "L",
+       {r0, "", r1, r2, r3}, "1,0"},
+      {"DECSLRM 0 keeps a margin (XTerm)", f + E "?69h" E "3;6s" E "0;8s" E "1;4H" E "P",
+       {"abcefgh ij", r1}, "0,3"},
+      {"ESC c resets everything and clears", f + E "2;4r" E "44m\x1b" "c" E "3H" E "L",
+       {"", "", "", "", ""}, "2,0"},
+  };
+  for (const ScreenCase& c : kCases) ExpectScreen(c, 10, 5);
+}
+
+// REP and drawing the glyph as many times give the same screen, however far the count
+// goes past a screenful.
+TEST(ScreenEditing, RepeatIsDrawingThatManyTimes) {
+  for (const int count : {1, 9, 10, 11, 49, 50, 51, 60, 61, 69, 70, 71, 1000, 65535}) {
+    for (const char* start : {"", E "3;7H", E "2;4r" E "4;2H", E "?7l" E "3;8H"}) {
+      ScreenModel repeated = Screen(10, 5);
+      ScreenModel drawn = Screen(10, 5);
+      Feed(repeated, std::string(start) + "x" E + std::to_string(count) + "b");
+      Feed(drawn, std::string(start) + std::string(static_cast<std::size_t>(count) + 1, 'x'));
+      SCOPED_TRACE(testing::PrintToString(std::string(start)) + " " + std::to_string(count));
+      EXPECT_EQ(Rows(drawn), Rows(repeated));
+      EXPECT_EQ(Cursor(drawn), Cursor(repeated));
+    }
+  }
+  // Nothing drawn yet: nothing to repeat.
+  ScreenModel m = Screen(10, 5);
+  Feed(m, E "5b");
+  EXPECT_EQ("0,0", Cursor(m));
+}
+
+// On a growing canvas the region ends where the canvas does: lines inserted push rows
+// off its last row, a scroll up blanks its last rows, and neither grows it.
+TEST(ScreenEditing, CanvasMarginsAndScrolls) {
+  const ScreenCase kCases[] = {
+      {"IL on a canvas", "a\r\nb\r\nc" E "1H" E "L", {"", "a", "b"}, "0,0"},
+      {"DL on a canvas", "a\r\nb\r\nc" E "1H" E "M", {"b", "c", ""}, "0,0"},
+      {"SU on a canvas", "a\r\nb\r\nc" E "S", {"b", "c", ""}, nullptr},
+      {"SD on a canvas", "a\r\nb\r\nc" E "T", {"", "a", "b"}, nullptr},
+      {"DECSTBM grows the canvas to its bottom margin", "a" E "2;6r", {"a", "", "", "", "", ""},
+       "0,0"},
+      {"LF at a canvas's bottom margin scrolls the region", "a" E "1;3r" E "3H\nb\n",
+       {"", "b", ""}, "2,1"},
+      {"LF at a canvas's end grows it under a top margin only", "a" E "2r" E "1H\n\n\nb",
+       {"a", "", "", "b"}, "3,1"},
+  };
+  for (const ScreenCase& c : kCases) ExpectScreen(c, 10, 0);
+}
+
+#undef E
+
 }  // namespace
 }  // namespace screen_test
 }  // namespace vorn

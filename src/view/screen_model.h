@@ -1,13 +1,15 @@
 // The screen of a caller's ANSI-BBS terminal, computed from the events of the parser of
-// compiled lines. It follows the common BBS terminals rather than a VT100: the cursor
-// wraps as soon as the last column is written, LF moves down without going back to the
-// first column, ESC[2J also homes the cursor, erased and scrolled-in cells take the
-// current colours, and moves stop at the edges.
+// compiled lines. The terminal is CTerm's (SyncTERM's): ECMA-48 with the BBS departures,
+// the cursor wraps as soon as the last column is written, LF moves down without going
+// back to the first column, ESC[2J also homes the cursor, erased and scrolled-in cells
+// take the current colours, moves stop at the edges, "ANSI music" is consumed unseen.
 #ifndef VORN_VIEW_SCREEN_MODEL_H_
 #define VORN_VIEW_SCREEN_MODEL_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "parse/line_events.h"
 #include "view/screen_attributes.h"
@@ -18,7 +20,8 @@ namespace vorn {
 // Where terminals differ, the caller's terminal is chosen by these.
 enum class WrapMode : std::uint8_t {
   kImmediate,  // writing the last column moves the cursor to the next line at once
-  kDeferred,   // the cursor stays on the last column until the next character
+  kDeferred,   // the cursor stays on the last column until the next character (held
+               // across a reset, as CTerm's forced last column flag)
 };
 enum class LineFeedMode : std::uint8_t {
   kDown,     // a bare LF moves one line down and keeps the column
@@ -40,8 +43,32 @@ constexpr int kMaxCanvasRows = 20000;
 
 struct CsiParams;
 
+// The sequences a picture cannot show, consumed whole and counted by family.
+enum class UnseenFamily : std::uint8_t {
+  kSound,        // "ANSI music" strings
+  kReports,      // device attributes, status and state reports, requests
+  kMouseAndKeys, // mouse tracking, bracketed paste, the backspace key
+  kFonts,        // font selection, the alternate character sets, loadable fonts
+  kPixels,       // sixel and SyncTERM's pixel commands, sixel scrolling
+  kStrings,      // other DCS, OSC, APC, PM and SOS strings
+  kSettings,     // cursor style, speed emulation, macros, doorway mode
+};
+constexpr int kUnseenFamilies = 7;
+const char* UnseenFamilyName(UnseenFamily family);
+
+// One music string: the line it starts on and its text (cut at kMaxMusicText bytes).
+struct MusicString {
+  static constexpr std::size_t kMaxMusicText = 60;
+  std::uint64_t line;
+  std::string text;
+  bool ended;  // by its 0x0E, not cut short by a byte music does not allow
+};
+
 class ScreenModel {
  public:
+  // What is kept of the music strings for --info is capped; the count goes on.
+  static constexpr std::size_t kMaxMusicKept = 1000;
+
   explicit ScreenModel(const ScreenOptions& options);
 
   // Events of the parser. Host codes are the host layer's, which calls the operations
@@ -56,6 +83,10 @@ class ScreenModel {
   void LineEnd();
   // Form feed: clears the screen and homes the cursor.
   void ClearScreen();
+  // BEL, which the host sends on: it ends a string that ran over a line end, and music.
+  void Bell();
+  // The line of the file the next events come from, for what --info lists.
+  void set_line(std::uint64_t line) { line_ = line; }
 
   const ScreenGrid& grid() const;
   int cursor_row() const { return row_; }
@@ -69,57 +100,139 @@ class ScreenModel {
   std::uint8_t blank_attribute() const { return blank_attribute_; }
   // Rows of a growing canvas that scrolled away at its limit.
   long long dropped_rows() const { return dropped_rows_; }
+  long long unseen(UnseenFamily family) const {
+    return unseen_[static_cast<int>(family)];
+  }
+  const std::vector<MusicString>& music() const { return music_; }
 
  private:
-  // The families of sequences, each in its own file: screen_model.cc (drawing, line
+  // The families of sequences, each in its own file: screen_model.cc (the cells, line
   // ends, scrolling, the dispatch), screen_moves.cc, screen_editing.cc,
-  // screen_modes.cc, and screen_attributes.cc for the rendition.
+  // screen_modes.cc, screen_tabs.cc, screen_strings.cc, and screen_attributes.cc for
+  // the rendition and the palette.
   void OnCsi(const ForeignEvent& event, const CsiParams& params);
+  void OnEscape(const ForeignEvent& event);
 
   void Draw(std::uint8_t glyph);
   void CarriageReturn();
   void LineFeed();
+  // The whole screen one row up: the top row goes, a blank one comes in at the bottom.
   void ScrollUp();
+  // Rows first..last (inclusive), columns of the horizontal margins, `count` rows up
+  // (negative: down); the rows that come in are blank.
+  void ScrollRegion(int first, int last, int count);
   // Notes that rows first..last may differ from blank in `blank_attribute_`.
   void Touch(int first, int last);
   // Makes the canvas hold `row`, new rows blank in `attribute`; false for a row past
   // the bottom of a fixed screen or of a full canvas.
   bool Reach(int row, std::uint8_t attribute);
-  Cell* Line(int row) { return &grid_.cells[(top_ + row) * grid_.columns]; }
-  int LastRow() const;
+  Cell* Line(int row) {
+    grid_stale_ = true;
+    return &store_[static_cast<std::size_t>(order_[top_ + row]) * grid_.columns];
+  }
+  const Cell* LineAt(int row) const {
+    return &store_[static_cast<std::size_t>(order_[top_ + row]) * grid_.columns];
+  }
+  int LastRow() const { return grid_.rows - 1; }
   // The attribute that drawn, erased and scrolled-in cells take.
   std::uint8_t Pen() const { return rendition_.attribute(); }
+  Cell Inked(std::uint8_t glyph) const { return Cell{glyph, Pen()}; }
+  Cell Blank() const { return Inked(' '); }
+  // The margins in force: rows Top()..Bottom(), columns Left()..Right().
+  int Top() const { return top_margin_; }
+  int Bottom() const { return bottom_margin_ >= 0 ? bottom_margin_ : LastRow(); }
+  int Left() const { return left_margin_; }
+  int Right() const { return right_margin_ >= 0 ? right_margin_ : grid_.columns - 1; }
+  bool InsideRows() const { return row_ >= Top() && row_ <= Bottom(); }
+  bool InsideColumns() const { return column_ >= Left() && column_ <= Right(); }
+  // The last column a line of text reaches from the cursor: the right margin inside
+  // the margins, else the screen's edge.
+  int LineRight() const { return InsideColumns() ? Right() : grid_.columns - 1; }
+  void Reset();
+  void Count(UnseenFamily family) { ++unseen_[static_cast<int>(family)]; }
 
   // Moves (screen_moves.cc).
   bool OnMoveCsi(char final_byte, const CsiParams& params);
   void MoveTo(int row, int column);
   void MoveBy(int rows, int columns);
+  // A position of CUP, HVP and VPA, counted from 1 and from the margins in origin mode.
+  void MoveToPosition(int row, int column);
+  void MoveToColumn(int column);
+  void ReverseLineFeed();
   void SaveCursor();
   void RestoreCursor();
 
-  // Erasing (screen_editing.cc).
+  // Erasing and editing (screen_editing.cc).
   bool OnEditCsi(char final_byte, const CsiParams& params);
+  bool OnShiftCsi(char final_byte, const CsiParams& params);
   void EraseCells(int row, int first_column, int end_column);
   void EraseRows(int first_row, int end_row);
   void EraseInDisplay(int mode);
   void EraseInLine(int mode);
+  void InsertCharacters(int count);
+  void DeleteCharacters(int count);
+  void InsertLines(int count);
+  void DeleteLines(int count);
+  void ShiftColumns(int count);  // the whole screen left (negative: right)
+  void Repeat(int count);
 
-  // Modes (screen_modes.cc).
+  // Margins and modes (screen_modes.cc).
   void SetPrivateModes(const CsiParams& params, bool set);
+  void SetCtermModes(const CsiParams& params, bool set);
+  void SaveModes(const CsiParams& params);
+  void RestoreModes(const CsiParams& params);
+  void SetTopBottomMargins(const CsiParams& params);
+  void SetLeftRightMargins(const CsiParams& params);
+  void HomeInOrigin();
+
+  // Tab stops (screen_tabs.cc).
+  bool OnTabCsi(char final_byte, const CsiParams& params);
+  void ResetTabStops();
+  void Tab();
+  void BackTab();
+
+  // Strings and music (screen_strings.cc): true when a string eats what comes, the
+  // event or else `bytes`.
+  bool Consumes(const ForeignEvent* event, std::string_view bytes = {});
+  void OnString(const ForeignEvent& event);
+  void StartMusic();
+  // Eats the bytes of `run` that a string or music string holds; returns how many.
+  std::size_t ConsumeText(std::string_view run);
+  void EndMusic(bool ended);
+  // What a complete OSC string does (screen_attributes.cc: the palette).
+  void OnOsc(std::string_view body);
 
   ScreenOptions options_;
-  // Scrolling leaves the top rows in place and counts them in `top_`; they are dropped
-  // in one move once there are as many of them as rows, or when the grid is read, so a
-  // scroll costs one row, not the whole canvas.
+  // The cells live in slots of `store_`, a row each; `order_[top_ + row]` is the slot of
+  // row `row`. Scrolling and inserting lines move slot numbers, not cells, and the
+  // scrolled-away numbers at the front are dropped in one move once there are as many
+  // of them as rows. grid() copies the rows out when they changed.
+  std::vector<Cell> store_;
+  std::vector<std::uint32_t> order_;
+  std::size_t top_ = 0;
   mutable ScreenGrid grid_;
-  mutable std::size_t top_ = 0;
+  mutable bool grid_stale_ = true;
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;
   bool auto_wrap_ = true;
   bool cursor_visible_ = true;
+  bool deferred_wrap_ = false;  // CTerm's last column flag mode
+  bool wrap_forced_ = false;    // CSI = 5 h: the flag mode stays, across a reset too
+  bool origin_mode_ = false;
+  bool left_right_mode_ = false;  // ?69: CSI s sets the left and right margins
+  int top_margin_ = 0;
+  int bottom_margin_ = -1;  // -1: the last row, wherever a canvas ends
+  int left_margin_ = 0;
+  int right_margin_ = -1;   // -1: the last column
+  bool saved_ = false;
   int saved_row_ = 0;
   int saved_column_ = 0;
+  // The modes CSI ? s saved: wrap, cursor, origin, left and right margin mode.
+  bool saved_modes_[4] = {true, true, false, false};
+  int last_glyph_ = -1;  // the glyph REP repeats
+  bool music_kept_ = false;  // the music string being eaten is music_.back()
+  std::vector<bool> tab_stops_;
   Rendition rendition_;
   long long dropped_rows_ = 0;
   // Rows outside [dirty_first_, dirty_end_) are blank in `blank_attribute_`, so a clear
@@ -127,6 +240,16 @@ class ScreenModel {
   std::uint8_t blank_attribute_ = kDefaultAttribute;
   int dirty_first_ = 0;
   int dirty_end_ = 0;
+
+  // Strings and music.
+  enum class Eating : std::uint8_t { kNothing, kString, kMusic };
+  Eating eating_ = Eating::kNothing;
+  char string_kind_ = 0;   // the introducer of the string being eaten
+  std::string string_body_;  // an OSC's body so far, capped
+  int music_introducers_ = 1;  // 0: CSI |; 1: and CSI N; 2: and CSI M
+  std::uint64_t line_ = 0;
+  long long unseen_[kUnseenFamilies] = {};
+  std::vector<MusicString> music_;
 };
 
 }  // namespace vorn

@@ -87,10 +87,12 @@ TEST(ScreenModel, ControlBytes) {
   ScreenModel m = Screen();
   m.OnText(std::string("a\0b", 3));
   EXPECT_EQ("ab", Row(m, 0));
-  // A tab stops at the last column.
+  // With no stop left a tab stops at the last column, and from there it wraps.
   m.OnText(std::string(75, 'x'));
-  m.OnText("\t\t");
+  m.OnText("\t");
   EXPECT_EQ("0,79", Cursor(m));
+  m.OnText("\t");
+  EXPECT_EQ("1,0", Cursor(m));
 }
 
 TEST(ScreenModel, LineFeedAtTheBottomScrolls) {
@@ -105,11 +107,14 @@ TEST(ScreenModel, OtherSequencesAreIgnoredWhole) {
   m.OnText("abc");
   Keyword(m, "GOTOXY", "1", "2");
   const ForeignEvent kIgnored[] = {
-      {ForeignKind::kCsi, 0, "1", "", 'M', "\x1b[1M"},
-      {ForeignKind::kCsi, 0, "2", "", 'S', "\x1b[2S"},
       {ForeignKind::kCsi, 0, "5", "", 0, "\x1b[5"},
+      {ForeignKind::kCsi, 0, "1:2", "", 'L', "\x1b[1:2L"},
       {ForeignKind::kCsi, '=', "7", "", 'h', "\x1b[=7h"},
-      {ForeignKind::kEscape, 0, "", "", '7', "\x1b" "7"},
+      {ForeignKind::kCsi, '>', "1", "", 'L', "\x1b[>1L"},
+      {ForeignKind::kCsi, 0, "6", "", 'n', "\x1b[6n"},
+      {ForeignKind::kCsi, 0, "2", "+", 'L', "\x1b[2+L"},
+      {ForeignKind::kEscape, 0, "", "", 'D', "\x1b" "D"},
+      {ForeignKind::kEscape, 0, "", "(", 'B', "\x1b(B"},
       {ForeignKind::kString, 0, "", "", 0, "\x1b]0;title\x07"},
       {ForeignKind::kLoneEsc, 0, "", "", 0, "\x1b"},
   };

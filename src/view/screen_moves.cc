@@ -1,10 +1,17 @@
-// Cursor moves and positions.
+// Cursor moves and positions: CUU CUD CUF CUB, their HPR VPR HPB VPB twins, CNL CPL,
+// CHA HPA VPA, CUP HVP, RI, and the saved position (SCOSC SCORC, DECSC DECRC).
 #include <algorithm>
 
 #include "view/screen_model.h"
 #include "view/screen_params.h"
 
 namespace vorn {
+namespace {
+
+// `value` held in low..high; low wins when a canvas has not reached the margin yet.
+int Hold(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+}  // namespace
 
 void ScreenModel::MoveTo(int row, int column) {
   wrap_pending_ = false;
@@ -18,37 +25,88 @@ void ScreenModel::MoveTo(int row, int column) {
   column_ = std::clamp(column, 0, grid_.columns - 1);
 }
 
-void ScreenModel::MoveBy(int rows, int columns) { MoveTo(row_ + rows, column_ + columns); }
+void ScreenModel::MoveBy(int rows, int columns) {
+  int row = row_ + rows;
+  int column = column_ + columns;
+  // Moves stop at the screen's edges; in origin mode the cursor stays inside the margins.
+  if (origin_mode_) {
+    row = Hold(row, Top(), Bottom());
+    column = Hold(column, Left(), Right());
+  }
+  MoveTo(row, column);
+}
+
+void ScreenModel::MoveToPosition(int row, int column) {
+  if (origin_mode_) {
+    MoveTo(Hold(Top() + row - 1, Top(), Bottom()),
+           Hold(Left() + column - 1, Left(), Right()));
+  } else {
+    MoveTo(row - 1, column - 1);
+  }
+}
+
+void ScreenModel::MoveToColumn(int column) {
+  MoveTo(row_, origin_mode_ ? Hold(Left() + column - 1, Left(), Right()) : column - 1);
+}
+
+void ScreenModel::ReverseLineFeed() {
+  wrap_pending_ = false;
+  // At the top margin the region scrolls down; above it the cursor stops at the top.
+  if (row_ == Top()) {
+    ScrollRegion(Top(), Bottom(), -1);
+  } else if (row_ > 0) {
+    --row_;
+  }
+}
 
 void ScreenModel::SaveCursor() {
+  saved_ = true;
   saved_row_ = row_;
   saved_column_ = column_;
 }
 
-void ScreenModel::RestoreCursor() { MoveTo(saved_row_, saved_column_); }
+void ScreenModel::RestoreCursor() {
+  // With nothing saved the cursor stays where it is.
+  if (saved_) MoveTo(saved_row_, saved_column_);
+}
 
 bool ScreenModel::OnMoveCsi(char final_byte, const CsiParams& params) {
+  const int count = params.Count(0);
   switch (final_byte) {
-    case 'H':
-    case 'f':
-      MoveTo(params.Count(0) - 1, params.Count(1) - 1);
+    case 'A':  // CUU
+    case 'k':  // VPB
+      MoveBy(-count, 0);
       return true;
-    case 'A':
-      MoveBy(-params.Count(0), 0);
+    case 'B':  // CUD
+    case 'e':  // VPR
+      MoveBy(count, 0);
       return true;
-    case 'B':
-      MoveBy(params.Count(0), 0);
+    case 'C':  // CUF
+    case 'a':  // HPR
+      MoveBy(0, count);
       return true;
-    case 'C':
-      MoveBy(0, params.Count(0));
+    case 'D':  // CUB
+    case 'j':  // HPB
+      MoveBy(0, -count);
       return true;
-    case 'D':
-      MoveBy(0, -params.Count(0));
+    case 'E':  // CNL
+    case 'F':  // CPL
+      MoveBy(final_byte == 'E' ? count : -count, 0);
+      MoveTo(row_, origin_mode_ ? Left() : 0);
       return true;
-    case 's':
-      if (params.omitted) SaveCursor();
+    case 'G':  // CHA
+    case '`':  // HPA
+      MoveToColumn(count);
       return true;
-    case 'u':
+    case 'd':  // VPA
+      MoveTo(origin_mode_ ? Hold(Top() + count - 1, Top(), Bottom()) : count - 1,
+             column_);
+      return true;
+    case 'H':  // CUP
+    case 'f':  // HVP
+      MoveToPosition(params.Count(0), params.Count(1));
+      return true;
+    case 'u':  // SCORC
       if (params.omitted) RestoreCursor();
       return true;
     default:

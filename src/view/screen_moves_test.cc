@@ -67,12 +67,71 @@ TEST(ScreenMoves, SavesAndRestoresThePosition) {
   Keyword(m, "HOME");
   Keyword(m, "RESTCSR");
   EXPECT_EQ("2,3", Cursor(m));
-  // Restoring with nothing saved goes home.
+  // Restoring with nothing saved leaves the cursor where it is.
   ScreenModel fresh = Screen();
   Keyword(fresh, "GOTOXY", "3", "4");
   Keyword(fresh, "RESTCSR");
-  EXPECT_EQ("0,0", Cursor(fresh));
+  EXPECT_EQ("2,3", Cursor(fresh));
 }
+
+#define E "\x1b["
+
+// From row 3, column 5 of a 10x5 screen, each move as the manual gives it.
+TEST(ScreenMoves, CtermMovesAndPositions) {
+  const std::string at = E "3;5H";
+  const ScreenCase kCases[] = {
+      {"CUU default 1", at + E "A", {}, "1,4"},
+      {"CUU 0 is 1", at + E "0A", {}, "1,4"},
+      {"CUU stops at the edge", at + E "9A", {}, "0,4"},
+      {"CUD stops at the edge", at + E "9B", {}, "4,4"},
+      {"CUF stops at the edge", at + E "99C", {}, "2,9"},
+      {"CUB stops at the edge", at + E "99D", {}, "2,0"},
+      {"CNL default 1", at + E "E", {}, "3,0"},
+      {"CNL stops at the edge", at + E "9E", {}, "4,0"},
+      {"CPL 2", at + E "2F", {}, "0,0"},
+      {"CPL 0 is 1", at + E "0F", {}, "1,0"},
+      {"CHA default 1", at + E "G", {}, "2,0"},
+      {"CHA 7", at + E "7G", {}, "2,6"},
+      {"CHA past the edge", at + E "99G", {}, "2,9"},
+      {"HPA 3", at + E "3`", {}, "2,2"},
+      {"HPA never past the line end", at + E "65535`", {}, "2,9"},
+      {"VPA default 1", at + E "d", {}, "0,4"},
+      {"VPA 4", at + E "4d", {}, "3,4"},
+      {"VPA past the edge", at + E "99d", {}, "4,4"},
+      {"HPR 2", at + E "2a", {}, "2,6"},
+      {"VPR default 1", at + E "e", {}, "3,4"},
+      {"HPB past the edge", at + E "9j", {}, "2,0"},
+      {"VPB 2", at + E "2k", {}, "0,4"},
+      {"CUP row omitted", at + E ";5H", {}, "0,4"},
+      {"HVP past the edges", at + E "9;99f", {}, "4,9"},
+      {"ESC 7 and ESC 8", at + "\x1b" "7" E "H\x1b" "8", {}, "2,4"},
+      {"ESC 8 with nothing saved stays", at + "\x1b" "8", {}, "2,4"},
+      {"CSI s and u", at + E "s" E "H" E "u", {}, "2,4"},
+      {"CSI u with parameters is ignored", at + E "s" E "H" E "1u", {}, "0,0"},
+      {"ESC E is CR LF", at + "\x1b" "E", {}, "3,0"},
+      {"ESC M moves up", at + "\x1bM", {}, "1,4"},
+      {"moves stop at the screen edge, not at a margin", E "2;4r" E "5;1H" E "9A", {},
+       "0,0"},
+      {"DECSTBM homes the cursor (VT100)", at + E "2;4r", {}, "0,0"},
+      {"DECSTBM in origin mode homes to the region", at + E "?6h" E "2;4r", {}, "1,0"},
+      {"?6 h homes to the top margin", E "2;4r" + at + E "?6h", {}, "1,0"},
+      {"origin mode: CUP counts from the margins", E "2;4r" E "?6h" E "2;3H", {}, "2,2"},
+      {"origin mode: CUP stays inside the margins", E "2;4r" E "?6h" E "9;1H", {}, "3,0"},
+      {"origin mode: CUU stops at the top margin", E "2;4r" E "?6h" E "3;1H" E "9A", {},
+       "1,0"},
+      {"origin mode: VPA counts from the margins", E "2;4r" E "?6h" E "2d", {}, "2,0"},
+      {"?6 l homes to the screen", E "2;4r" E "?6h" E "3;3H" E "?6l", {}, "0,0"},
+      {"origin mode with left and right margins", E "?69h" E "3;6s" E "?6h" E "1;9H", {},
+       "0,5"},
+      {"origin mode: CHA counts from the left margin", E "?69h" E "3;6s" E "?6h" E "2G", {},
+       "0,3"},
+      {"CR goes to the left margin from inside", E "?69h" E "3;6s" E "1;5H\r", {}, "0,2"},
+      {"CR goes to column 1 from outside", E "?69h" E "3;6s" E "1;2H\r", {}, "0,0"},
+  };
+  for (const ScreenCase& c : kCases) ExpectScreen(c, 10, 5);
+}
+
+#undef E
 
 }  // namespace
 }  // namespace screen_test

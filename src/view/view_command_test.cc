@@ -128,7 +128,7 @@ namespace {
 TEST(LineFeeder, SequencesThroughTheParser) {
   const struct {
     const char* file;
-    const char* row0;
+    std::string row0;
     int attribute;  // of the cell after the text of row 0, where the cursor stopped
     const char* cursor;
   } kCases[] = {
@@ -142,7 +142,13 @@ TEST(LineFeeder, SequencesThroughTheParser) {
       {"abc" ESC "[1000DX", "Xbc", 0x07, "0,1"},
       {ESC "[?25l" ESC "[=7hA", "A", 0x07, "0,1"},
       {"ab" ESC "[s" ESC "[HX" ESC "[uY", "XbY", 0x07, "0,3"},
-      {"ab" ESC "7" ESC "[HX" ESC "8Y", "XY", 0x07, "0,2"},  // ESC 7 / ESC 8 ignored
+      {"ab" ESC "7" ESC "[HX" ESC "8Y", "XbY", 0x07, "0,3"},
+      {"ab" ESC "[79Gc", "ab" + std::string(76, ' ') + "c", 0x07, "0,79"},
+      // Music and strings run over line ends and draw nothing.
+      {"a" ESC "[|MFT120O3CDE" "\x0e" "b", "ab", 0x07, "0,2"},
+      {"a" ESC "[NL8cde\r\nb", "a", 0x07, "1,1"},
+      {"a" ESC "P1;2q#0;2;0;0;0\r\n#1!10~" ESC "\\b", "ab", 0x07, "0,2"},
+      {"a" ESC "]0;title\r\nmore" "\x07" "b", "ab", 0x07, "0,2"},
       {"abc" ESC "[1;2H" ESC "[1K", "  c", 0x07, "0,1"},
       {"a" ESC "]0;title" "\x07" "b", "ab", 0x07, "0,2"},
   };
