@@ -14,10 +14,11 @@ void MergeColourSequences(std::string& line, std::size_t& resume);
 // The same on `size` bytes in place; returns their new size.
 std::size_t MergeColourSequences(char* bytes, std::size_t size, std::size_t& resume);
 
-// The same on a whole line, for callers that merge once.
+// The same on a whole line, for callers that merge once: without the bookkeeping of
+// where to resume, and with unchecked reads away from the line's end.
+std::size_t MergeWholeLine(char* bytes, std::size_t size);
 inline void MergeColourSequences(std::string& line) {
-  std::size_t resume = 0;
-  MergeColourSequences(line, resume);
+  line.resize(MergeWholeLine(&line[0], line.size()));
 }
 
 }  // namespace vorn

@@ -152,6 +152,11 @@ TEST(MergeColourSequences, AgreesWithThePlainRule) {
       line.append(piece, random() % 4 == 0 ? std::strlen(piece) / 2 + 1 : std::strlen(piece));
     }
     ASSERT_EQ(PlainColourMerge(line), Merged(line)) << testing::PrintToString(line);
+    // The resumable form, which the lines with an include take, in one stage.
+    std::string resumable = line;
+    std::size_t resume = 0;
+    MergeColourSequences(resumable, resume);
+    ASSERT_EQ(PlainColourMerge(line), resumable) << testing::PrintToString(line);
   }
 }
 

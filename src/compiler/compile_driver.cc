@@ -74,10 +74,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite, line_end));
       continue;
     }
-    if (state.AnsiEnabled) {
-      std::size_t resume = 0;
-      out.Shrink(MergeColourSequences(out.data(), out.size(), resume));
-    }
+    if (state.AnsiEnabled) out.Shrink(MergeWholeLine(out.data(), out.size()));
     if (LineCount % kProgressPeriod == 0) {
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }
