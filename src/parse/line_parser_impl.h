@@ -42,6 +42,14 @@ struct ParseTables {
   std::uint8_t fixed_count = 0;
   // The colour keyword of an SGR value, 0 for none.
   std::array<std::uint8_t, kColourValues> colour{};
+  // The final bytes of the fixed sequences.
+  std::array<bool, 256> ends_fixed{};
+  // The numbers of ESC[ n;n...: by the bit set of where each ends (its ";" or the final
+  // byte, bits 0 to kLayoutBits - 1), their count in bits 0-2, then for each its start
+  // (4 bits) and size (2 bits); 0 where the set is no list of one to four numbers of one
+  // to three digits.
+  static constexpr unsigned kLayoutBits = 12;
+  std::array<std::uint32_t, 1u << kLayoutBits> number_layout{};
 };
 // Built before main, from constant tables only.
 extern const ParseTables kParseTables;
@@ -105,34 +113,25 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
     return 3;
   }
   const ByteMasks masks = MasksOf(body);
-  // The first byte that is neither a digit nor ";" ends the numbers.
+  // The first byte that is neither a digit nor ";" ends the numbers. Their layout comes
+  // from a table by the bit set of their ends, the ";"s and `end`: which lists are one
+  // to four numbers of one to three digits, and where each starts. Longer lists are
+  // left to the plain path. The table took the place of bit tests on the masks, and
+  // saves a tenth of the decompiler's instructions.
   const unsigned end = LowestBit(~(masks.digits | masks.semicolons));
-  if (end > 15) return 0;
-  const unsigned inside = (1u << end) - 1;
-  const unsigned digits = masks.digits & inside;
-  const unsigned semicolons = masks.semicolons & inside;
-  // Each ";" between digits, no number longer than three digits, at most four numbers.
-  unsigned fourth = semicolons & (semicolons - 1);
-  fourth &= fourth - 1;
-  fourth &= fourth - 1;
-  if ((semicolons & ((semicolons >> 1) | (1u << (end - 1)))) != 0 ||
-      (digits & (digits >> 1) & (digits >> 2) & (digits >> 3)) != 0 || fourth != 0) {
-    return 0;
-  }
-  // Each number ends at a set bit of `stops`: the ";"s, then `end`. Only the numbers
-  // present are read: most lists hold one or two, and reading four every time cost a
-  // third of the decompiler's instructions.
-  unsigned stops = semicolons | (1u << end);
+  if (end >= ParseTables::kLayoutBits) return 0;
+  const unsigned semicolons = masks.semicolons & ((1u << end) - 1);
+  const std::uint32_t layout = tables.number_layout[semicolons | (1u << end)];
+  if (layout == 0) return 0;
   const unsigned char final_byte = body[end];
   const std::size_t length = 3 + end;
   const char* const numbers = line + 2;
   if (final_byte == 'm') {
-    unsigned start = 0;
-    unsigned index = 0;
-    for (;;) {
-      const unsigned stop = LowestBit(stops);
-      stops &= stops - 1;
-      const unsigned size = stop - start;
+    const unsigned count = layout & 7u;
+    std::uint32_t fields = layout >> 3;
+    for (unsigned index = 0; index < count; ++index, fields >>= 6) {
+      const unsigned start = fields & 15u;
+      const unsigned size = (fields >> 4) & 3u;
       const unsigned first = body[start] - unsigned{'0'};
       const unsigned two = first * 10 + (body[start + 1] - unsigned{'0'});
       const unsigned three = two * 10 + (body[start + 2] - unsigned{'0'});
@@ -140,23 +139,33 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       const unsigned value = size == 1 ? first : size == 2 ? two : three;
       const std::uint8_t keyword = tables.colour[value];
       if (keyword == 0) return 0;
-      event.keywords[index++] = keyword;
-      if (stop == end) break;
-      start = stop + 1;
+      event.keywords[index] = keyword;
     }
-    event.count = static_cast<std::uint8_t>(index);
+    event.count = static_cast<std::uint8_t>(count);
     event.bytes = std::string_view(line, length);
     consumer.OnScreen(event);
     return length;
   }
+  // A sequence with fixed numbers (ESC[2J) comes before the moves, as on the plain
+  // path.
+  for (std::size_t i = 0; tables.ends_fixed[final_byte] && i < tables.fixed_count; ++i) {
+    const ParseTables::Fixed& fixed = tables.fixed[i];
+    if (final_byte == fixed.final_byte && end == fixed.size &&
+        std::memcmp(numbers, fixed.parameters, end) == 0) {
+      event.keywords[0] = fixed.keyword;
+      event.bytes = std::string_view(line, length);
+      consumer.OnScreen(event);
+      return length;
+    }
+  }
   // A move has one number, GOTOXY two.
-  const unsigned first_size = LowestBit(stops);
-  if (semicolons & (semicolons - 1)) return 0;
-  event.numbers[0] = std::string_view(numbers, first_size);
-  if (semicolons != 0) {
+  const unsigned count = layout & 7u;
+  if (count > 2) return 0;
+  event.numbers[0] = std::string_view(numbers, (layout >> 7) & 3u);
+  if (count == 2) {
     event.keywords[0] = tables.two_number_form[final_byte];
     if (event.keywords[0] == 0) return 0;
-    event.numbers[1] = std::string_view(numbers + first_size + 1, end - first_size - 1);
+    event.numbers[1] = std::string_view(numbers + ((layout >> 9) & 15u), (layout >> 13) & 3u);
   } else {
     event.keywords[0] = tables.one_number_form[final_byte];
     if (event.keywords[0] == 0) {
