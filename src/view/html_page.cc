@@ -8,7 +8,6 @@
 namespace vorn {
 namespace {
 
-constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 // One blink cycle of the VGA: 32 frames at 70 Hz, lit for the first half.
 constexpr const char* kBlinkCycle = "457ms";
@@ -73,12 +72,15 @@ void AppendStyle(const HtmlPageOptions& options, std::string* out) {
       "h2{font-size:14px;font-weight:normal;margin:16px 0 6px}\n"
       "a{color:#8CB4FF}\n"
       "footer,.note{font-size:12px;color:#909090;margin-top:12px}\n"
-      // The font's advance is half its size, so 16px gives cells of 8 by 16.
+      // 16px gives cells 16 pixels high, as wide as the font's advance.
       ".screen{font-family:\"vorn-vga\",monospace;font-size:16px;line-height:16px;"
       "overflow:hidden;background:#000000;color:#AAAAAA;"
       "font-kerning:none;font-variant-ligatures:none;letter-spacing:0;"
       "font-synthesis:none}\n"
-      ".screen>div{height:16px;overflow:hidden;white-space:pre}\n";
+      ".screen>div{height:16px;overflow:hidden;white-space:pre}\n"
+      // Each run is exactly its cells wide: at a device scale of 1.25 or 1.5 the text's
+      // own widths drift off the pixel grid, and the glyphs' edges leave seams.
+      ".screen span{display:inline-block;height:16px;vertical-align:top;overflow:hidden}\n";
   for (int index = 0; index < 16; ++index) {
     *out += ".f" + std::to_string(index) + "{color:" + Hex(kPcPalette[index]) + "}";
     *out += ".b" + std::to_string(index) + "{background:" + Hex(kPcPalette[index]) + "}\n";
@@ -93,7 +95,7 @@ void AppendStyle(const HtmlPageOptions& options, std::string* out) {
   *out += "</style>\n";
 }
 
-void AppendSpanClass(std::uint8_t attribute, const HtmlPageOptions& options,
+void AppendSpanClass(std::uint8_t attribute, int width, const HtmlPageOptions& options,
                      std::string* out) {
   int background = Background(attribute);
   const bool blinks = Blinks(attribute);
@@ -101,19 +103,22 @@ void AppendSpanClass(std::uint8_t attribute, const HtmlPageOptions& options,
   *out += "<span class=\"f" + std::to_string(Foreground(attribute)) + " b" +
           std::to_string(background);
   if (blinks && options.blink && !options.ice) *out += " k";
-  *out += "\">";
+  *out += "\" style=\"width:" + std::to_string(width) + "px\">";
 }
 
 void AppendGrid(const ScreenGrid& grid, const HtmlPageOptions& options, std::string* out) {
-  *out += "<div class=\"screen\" style=\"width:" + std::to_string(grid.columns * kCellWidth) +
+  const int cell_width = options.font != nullptr ? options.font->cell_width : 8;
+  *out += "<div class=\"screen\" style=\"width:" + std::to_string(grid.columns * cell_width) +
           "px;height:" + std::to_string(grid.rows * kCellHeight) + "px\">\n";
   for (int row = 0; row < grid.rows; ++row) {
     *out += "<div>";
     int column = 0;
     while (column < grid.columns) {
       const std::uint8_t attribute = grid.At(row, column).attribute;
-      AppendSpanClass(attribute, options, out);
-      for (; column < grid.columns && grid.At(row, column).attribute == attribute; ++column) {
+      int end = column;
+      while (end < grid.columns && grid.At(row, end).attribute == attribute) ++end;
+      AppendSpanClass(attribute, (end - column) * cell_width, options, out);
+      for (; column < end; ++column) {
         const std::uint8_t glyph = grid.At(row, column).glyph;
         switch (glyph) {
           case '&': *out += "&amp;"; break;

@@ -1,5 +1,6 @@
 // The HTML page of a screen: one self-contained file that shows the final screen, or one
-// frame per stop, with every cell exactly 8 by 16 pixels in the PC's colours.
+// frame per stop, with every cell exactly 16 pixels high and as wide as the font's
+// advance (8 for the VGA font), in the PC's colours.
 #ifndef VORN_VIEW_HTML_PAGE_H_
 #define VORN_VIEW_HTML_PAGE_H_
 

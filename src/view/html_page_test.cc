@@ -37,18 +37,21 @@ TEST(HtmlPage, RowsOfSpans) {
   } kCases[] = {
       {true, false,
        "<div class=\"screen\" style=\"width:32px;height:32px\">\n"
-       "<div><span class=\"f7 b0\">AB</span><span class=\"f15 b1\">&lt;&amp;</span></div>\n"
-       "<div><span class=\"f12 b0 k\">\u263A\u00A0 z</span></div>\n"
+       "<div><span class=\"f7 b0\" style=\"width:16px\">AB</span>"
+       "<span class=\"f15 b1\" style=\"width:16px\">&lt;&amp;</span></div>\n"
+       "<div><span class=\"f12 b0 k\" style=\"width:32px\">\u263A\u00A0 z</span></div>\n"
        "</div>"},
       {false, false,
        "<div class=\"screen\" style=\"width:32px;height:32px\">\n"
-       "<div><span class=\"f7 b0\">AB</span><span class=\"f15 b1\">&lt;&amp;</span></div>\n"
-       "<div><span class=\"f12 b0\">\u263A\u00A0 z</span></div>\n"
+       "<div><span class=\"f7 b0\" style=\"width:16px\">AB</span>"
+       "<span class=\"f15 b1\" style=\"width:16px\">&lt;&amp;</span></div>\n"
+       "<div><span class=\"f12 b0\" style=\"width:32px\">\u263A\u00A0 z</span></div>\n"
        "</div>"},
       {true, true,  // the blink bit brightens the background instead
        "<div class=\"screen\" style=\"width:32px;height:32px\">\n"
-       "<div><span class=\"f7 b0\">AB</span><span class=\"f15 b1\">&lt;&amp;</span></div>\n"
-       "<div><span class=\"f12 b8\">\u263A\u00A0 z</span></div>\n"
+       "<div><span class=\"f7 b0\" style=\"width:16px\">AB</span>"
+       "<span class=\"f15 b1\" style=\"width:16px\">&lt;&amp;</span></div>\n"
+       "<div><span class=\"f12 b8\" style=\"width:32px\">\u263A\u00A0 z</span></div>\n"
        "</div>"},
   };
   for (const auto& c : kCases) {
@@ -65,9 +68,24 @@ TEST(HtmlPage, EveryAttributeChangeStartsASpan) {
   const ScreenGrid grid = MakeGrid(5, 1, "aaaaa", "\x07\x87\x17\x17\x07");
   EXPECT_EQ(
       "<div class=\"screen\" style=\"width:40px;height:16px\">\n"
-      "<div><span class=\"f7 b0\">a</span><span class=\"f7 b0 k\">a</span>"
-      "<span class=\"f7 b1\">aa</span><span class=\"f7 b0\">a</span></div>\n</div>",
+      "<div><span class=\"f7 b0\" style=\"width:8px\">a</span>"
+      "<span class=\"f7 b0 k\" style=\"width:8px\">a</span>"
+      "<span class=\"f7 b1\" style=\"width:16px\">aa</span>"
+      "<span class=\"f7 b0\" style=\"width:8px\">a</span></div>\n</div>",
       ScreenOf(RenderHtmlPage({{grid, ""}}, HtmlPageOptions())));
+}
+
+TEST(HtmlPage, CellsAreAsWideAsTheFont) {
+  PageFont nine;
+  nine.cell_width = 9;
+  HtmlPageOptions options;
+  options.font = &nine;
+  const ScreenGrid grid = MakeGrid(3, 1, "abc", "\x07\x07\x17");
+  EXPECT_EQ(
+      "<div class=\"screen\" style=\"width:27px;height:16px\">\n"
+      "<div><span class=\"f7 b0\" style=\"width:18px\">ab</span>"
+      "<span class=\"f7 b1\" style=\"width:9px\">c</span></div>\n</div>",
+      ScreenOf(RenderHtmlPage({{grid, ""}}, options)));
 }
 
 TEST(HtmlPage, TextsAreEscaped) {

@@ -227,7 +227,8 @@ TEST(WriteHtmlView, WritesThePageOrSaysWhyNot) {
   EXPECT_NE(std::string::npos, out.find("<title>Menu</title>"));
   EXPECT_NE(std::string::npos, out.find("<meta name=\"author\" content=\"Someone\">"));
   EXPECT_NE(std::string::npos, out.find("<meta name=\"vorn:info\" content=\"SAUCE: none\n\">"));
-  EXPECT_NE(std::string::npos, out.find("<div><span class=\"f7 b0\">hi</span></div>"));
+  EXPECT_NE(std::string::npos,
+            out.find("<div><span class=\"f7 b0\" style=\"width:16px\">hi</span></div>"));
   // No font in any place: the page still comes, with a warning.
   EXPECT_EQ(0u, err.find("vorn: warning: the VGA font Px_IBM_VGA8.ttf was not found"));
 

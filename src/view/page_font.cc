@@ -140,6 +140,8 @@ bool ReadPageFont(std::string data, std::string_view file_name, PageFont* font,
     return false;
   }
   bool has_names = false;
+  std::uint32_t units_per_em = 0;
+  std::uint32_t widest_advance = 0;
   for (std::uint32_t index = 0; index < table_count; ++index) {
     const std::size_t at = 12 + 16 * static_cast<std::size_t>(index);
     std::uint32_t tag = 0, offset = 0, length = 0;
@@ -148,6 +150,9 @@ bool ReadPageFont(std::string data, std::string_view file_name, PageFont* font,
       *error = "its table directory is cut short";
       return false;
     }
+    // A table too short for its field leaves the default cell width.
+    if (tag == 0x68656164 /* head */) (void)bytes.U16(offset + 18, &units_per_em);
+    if (tag == 0x68686561 /* hhea */) (void)bytes.U16(offset + 10, &widest_advance);
     if (tag != 0x6E616D65 /* name */) continue;
     if (!ReadNameTable(bytes, offset, length, font)) {
       *error = "its name table is damaged";
@@ -160,6 +165,10 @@ bool ReadPageFont(std::string data, std::string_view file_name, PageFont* font,
     return false;
   }
   if (font->full_name.empty()) font->full_name = std::string(file_name);
+  if (units_per_em > 0 && widest_advance > 0) {
+    const std::uint32_t width = (widest_advance * 16 + units_per_em / 2) / units_per_em;
+    if (width >= 1 && width <= 64) font->cell_width = static_cast<int>(width);
+  }
   font->data = std::move(data);
   return true;
 }

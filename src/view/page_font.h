@@ -23,6 +23,10 @@ struct PageFont {
   std::string vendor_url;
   std::string licence;
   std::string licence_url;
+  // How wide a cell is when the font is drawn 16 pixels high: its widest advance (a
+  // monospace font has one), 8 when the font does not say. The VGA8 font gives 8, the
+  // VGA9 font 9.
+  int cell_width = 8;
 };
 
 // Checks that `data` is a TrueType or OpenType font and reads its name table. A

@@ -84,6 +84,63 @@ TEST(PageFont, ReadsTheNameTable) {
   EXPECT_EQ(data, font.data);
 }
 
+// The font of FontWithNames with `head` and `hhea` tables in front of its name table:
+// the units per em and the widest advance, the rest zeros.
+std::string FontWithWidth(int units_per_em, int widest_advance, std::size_t hhea_size = 36) {
+  const std::string single = FontWithNames({{3, 1, 0x409, 4, Utf16(u"Wide")}});
+  const std::string names = single.substr(28);
+  std::string head(54, '\0'), hhea(hhea_size, '\0');
+  head[18] = static_cast<char>(units_per_em >> 8), head[19] = static_cast<char>(units_per_em);
+  if (hhea_size >= 12) {
+    hhea[10] = static_cast<char>(widest_advance >> 8);
+    hhea[11] = static_cast<char>(widest_advance);
+  }
+  std::string font;
+  Put32(0x00010000, &font);
+  Put16(3, &font);
+  Put16(0, &font), Put16(0, &font), Put16(0, &font);
+  std::size_t at = 12 + 3 * 16;
+  for (const auto& [tag, table] : {std::pair<const char*, const std::string*>{"head", &head},
+                                   {"hhea", &hhea}, {"name", &names}}) {
+    font += tag;
+    Put32(0, &font);
+    Put32(static_cast<unsigned>(at), &font);
+    Put32(static_cast<unsigned>(table->size()), &font);
+    at += table->size();
+  }
+  return font + head + hhea + names;
+}
+
+TEST(PageFont, CellsAreAsWideAsTheWidestAdvance) {
+  const struct {
+    int units_per_em, advance;
+    std::size_t hhea_size;
+    int cell_width;
+  } kCases[] = {
+      {1600, 800, 36, 8},   // Px IBM VGA8
+      {1600, 900, 36, 9},   // Px IBM VGA9
+      {2048, 1229, 36, 10},  // rounded to the nearest pixel
+      {0, 900, 36, 8},      // no units per em: the default
+      {1600, 0, 36, 8},     // no advance
+      {1600, 900, 11, 8},   // a table too short for the field
+      {16, 16 * 100, 36, 8},  // wider than any cell: the default
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.advance);
+    PageFont font;
+    std::string error;
+    ASSERT_TRUE(ReadPageFont(FontWithWidth(c.units_per_em, c.advance, c.hhea_size), "w.ttf",
+                             &font, &error))
+        << error;
+    EXPECT_EQ("Wide", font.full_name);
+    EXPECT_EQ(c.cell_width, font.cell_width);
+  }
+  PageFont font;
+  std::string error;
+  ASSERT_TRUE(ReadPageFont(FontWithNames(kNames), "file.ttf", &font, &error));
+  EXPECT_EQ(8, font.cell_width);  // no head or hhea table
+}
+
 TEST(PageFont, FallsBackToOtherRecordsAndTheFileName) {
   PageFont font;
   std::string error;

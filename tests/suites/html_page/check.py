@@ -9,7 +9,9 @@ Exits 0 when every check passed, 1 when one failed, 77 when all passed but the c
 was missing.
 """
 
+import math
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -187,6 +189,77 @@ def check_frames(checker, bin_dir, scratch):
                               failures)
 
 
+def block_art(seed):
+    """A screen of full blocks in one colour (bright red) over runs of every length and
+    background, as block art is drawn."""
+    rng = random.Random(seed)
+    data = b"\x1b[2J"
+    cells = 0
+    while cells < 80 * 25:
+        run = min(rng.randint(1, 30), 80 * 25 - cells)
+        data += b"\x1b[0;1;31;4%dm" % rng.randint(0, 7) + b"\xdb" * run
+        cells += run
+    return data
+
+
+def check_seams(checker, bin_dir, scratch):
+    """At the device scales of laptops and phones, a screen of full blocks in one
+    colour shows that colour in every device pixel inside the screen: no seam between
+    cells or rows. A font 9 pixels wide makes a page 9 pixels to the cell."""
+    failures = checker.failures
+    path = os.path.join(scratch, "blocks.ans")
+    with open(path, "wb") as out:
+        out.write(block_art(28))
+    page = os.path.join(scratch, "blocks.html")
+    status, _, err = run_vorn(bin_dir, "--wrap", "deferred", "--html", page, path)
+    if status != 0 or err:
+        failures.add("blocks: vorn view ended with %d: %s" % (status, err))
+        return
+    dom = checker.browser.read_dom(page)
+    x, y, width, height = dom.layout["screens"][0]["box"]
+    if [width, height] != [640, 400]:
+        failures.add("blocks: the screen is %gx%g, expected 640x400" % (width, height))
+        return
+    red = tuple(pages.PALETTE[12])
+    for scale in (1, 1.25, 1.5, 2, 3):
+        image = checker.browser.screenshot(page, int(x + width) + 8, int(y + height) + 8,
+                                           scale=scale)
+        # Only the pixels wholly inside the screen: its edges may fall inside a pixel.
+        left, top = math.ceil(x * scale), math.ceil(y * scale)
+        right, bottom = math.floor((x + width) * scale), math.floor((y + height) * scale)
+        pixels = image.load()
+        seams = [(px, py) for py in range(top, bottom) for px in range(left, right)
+                 if pixels[px, py] != red]
+        if seams:
+            failures.add("blocks at device scale %g: %d pixels of another colour inside the "
+                         "screen, the first at %r" % (scale, len(seams), seams[0]))
+    print("checked the seams of blocks.ans at device scales 1, 1.25, 1.5, 2 and 3")
+
+    nine = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf"
+    if not os.path.isfile(nine):
+        failures.add("the 9-pixel VGA font %s is not there (Debian's fonts-pc)" % nine)
+        return
+    page = os.path.join(scratch, "blocks9.html")
+    status, _, err = run_vorn(bin_dir, "--wrap", "deferred", "--font", nine, "--html", page,
+                              path)
+    if status != 0 or err:
+        failures.add("blocks in VGA9: vorn view ended with %d: %s" % (status, err))
+        return
+    dom = checker.browser.read_dom(page)
+    x, y, width, height = dom.layout["screens"][0]["box"]
+    if [width, height] != [720, 400]:
+        failures.add("blocks in VGA9: the screen is %gx%g, expected 720x400 (80 cells of 9 "
+                     "pixels)" % (width, height))
+        return
+    image = checker.browser.screenshot(page, int(x + width) + 8, int(y + height) + 8)
+    pixels = image.load()
+    seams = sum(1 for py in range(int(y), int(y + height))
+                for px in range(int(x), int(x + width)) if pixels[px, py] != red)
+    if seams:
+        failures.add("blocks in VGA9: %d pixels of another colour inside the screen" % seams)
+    print("checked blocks.ans in the 9-pixel font: 720x400, no seam")
+
+
 def check_vorn(checker, bin_dir, scratch, top, corpus):
     """The pages of `vorn view`: the bundled examples always, then corpus files. False
     when the corpus is not there."""
@@ -202,6 +275,7 @@ def check_vorn(checker, bin_dir, scratch, top, corpus):
     check_vorn_page(checker, bin_dir, scratch, "examples/welcome.ans to its pause, --caller "
                     "wide", shown, ["--caller", "wide"])
     check_frames(checker, bin_dir, scratch)
+    check_seams(checker, bin_dir, scratch)
     if not os.path.isdir(corpus):
         return False
     for name, options in CORPUS_FILES:

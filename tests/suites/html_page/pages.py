@@ -189,9 +189,9 @@ class Browser:
         self.binary = shutil.which("chromium") or "/usr/bin/chromium"
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=scratch)
 
-    def _run(self, extra, page):
+    def _run(self, extra, page, scale=1):
         command = [self.binary, "--headless", "--disable-gpu", "--no-first-run",
-                   "--force-device-scale-factor=1", "--hide-scrollbars",
+                   "--force-device-scale-factor=%g" % scale, "--hide-scrollbars",
                    "--user-data-dir=" + self.profile]
         # The sandbox cannot start as root; a normal user keeps it.
         if os.geteuid() == 0:
@@ -219,10 +219,11 @@ class Browser:
         reader.layout = json.loads(reader.layout_text)
         return reader
 
-    def screenshot(self, page, width, height, at_ms=None):
-        """A screenshot of the page's top-left width x height pixels. With at_ms, every
-        animation is held at that point of its cycle, so that blinking shows
-        deterministically however busy the machine is."""
+    def screenshot(self, page, width, height, at_ms=None, scale=1):
+        """A screenshot of the page's top-left width x height pixels (CSS pixels; the
+        image has `scale` device pixels to each). With at_ms, every animation is held at
+        that point of its cycle, so that blinking shows deterministically however busy
+        the machine is."""
         shown = page
         if at_ms is not None:
             with open(page, encoding="utf-8") as source:
@@ -230,9 +231,9 @@ class Browser:
             shown = "%s.at%d.html" % (page, at_ms)
             with open(shown, "w", encoding="utf-8") as out:
                 out.write(text.replace("</head>", _HOLD_ANIMATIONS % at_ms + "\n</head>", 1))
-        png = shown + ".png"
+        png = "%s.x%g.png" % (shown, scale)
         self._run(["--window-size=%d,%d" % (width, height), "--virtual-time-budget=3000",
-                   "--screenshot=" + png], shown)
+                   "--screenshot=" + png], shown, scale)
         return Image.open(png).convert("RGB")
 
 
