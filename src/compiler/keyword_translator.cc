@@ -43,6 +43,33 @@ std::size_t DigitsFrom(std::string_view token, std::size_t pos) {
   return end - pos;
 }
 
+// KeywordCode's text for a keyword with numbers of at most three digits each, put into
+// `built` without building a string of its own: a screen keyword's sequence, ESC and
+// its row's code with the numbers in their places. Saves vorncom /a 1.1 instructions
+// per input byte on its benchmark, where a keyword with numbers comes every 120 bytes.
+void BuildNumberedCode(KeywordId id, std::string_view first_argument,
+                       std::string_view second_argument, std::string& built) {
+  if (id < kFirstScreenKeyword || id == kIncludeKeyword) {
+    built = KeywordCode(id, first_argument, second_argument);
+    return;
+  }
+  // ESC, the longest row code ("[\x01;\x02H") and two numbers of three digits.
+  char text[16];
+  std::size_t size = 0;
+  text[size++] = kEsc;
+  for (const char* c = KeywordById(id).code; *c != '\0' && size < sizeof text - 3; ++c) {
+    if (*c != '\x01' && *c != '\x02') {
+      text[size++] = *c;
+      continue;
+    }
+    const std::string_view number = *c == '\x01' ? first_argument : second_argument;
+    for (std::size_t i = 0; i < number.size() && i < kArgumentCapacity; ++i) {
+      text[size++] = number[i];
+    }
+  }
+  built.assign(text, size);
+}
+
 // The common keyword with numbers, NAME(n) or NAME(a,b) with at most three digits each
 // and nothing else in the token, without the copies of the general rule below, to the
 // same result. Returns false for any other token, which the general rule then reads.
@@ -80,7 +107,7 @@ bool TranslateNumbered(CompilerState& state, std::string_view token, std::string
   if (NumbersRead(id) < (second_argument.empty() ? 1 : 2)) state.review_token = true;
   std::string_view code_text = PlainKeywordCode(id);
   if (YieldsCode(state, id)) {
-    built = KeywordCode(id, first_argument, second_argument);
+    BuildNumberedCode(id, first_argument, second_argument, built);
     code_text = built;
   }
   Accept(state, id, token.substr(0, open), code_text, code);
