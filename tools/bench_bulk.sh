@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bulk conversion: times `vorn compile` over many small source files against a shell
-# loop that runs vorncom once per file, and the same for decompiling. Builds Release in
-# build-bench/.
+# loop that runs vorncom once per file and against `cp -r` of the same tree (the least
+# that reading and writing every file costs), and the same for decompiling. Builds
+# Release in build-bench/.
 #
 #   tools/bench_bulk.sh [COUNT]     default 10000 files
 #
@@ -55,11 +56,13 @@ hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out; mkdir 
   -n "vorn compile -a -j $(nproc)" "$vorn compile -a -q -d $out -r $data/src" \
   -n "vorn compile -a -j 1" "$vorn compile -a -q -j 1 -d $out -r $data/src" \
   -n "shell loop over vorncom /a" \
-  "for f in $data/src/*.src; do b=\${f##*/}; $com \$f $out/\${b%.src}.ans /a /o >/dev/null; done"
+  "for f in $data/src/*.src; do b=\${f##*/}; $com \$f $out/\${b%.src}.ans /a /o >/dev/null; done" \
+  -n "cp -r" "cp -r $data/src $out/src"
 hyperfine --style basic --warmup 1 --runs "$runs" --prepare "rm -rf $out; mkdir $out" \
   --export-markdown "$data/decompile.md" \
   -n "vorn decompile -j $(nproc)" "$vorn decompile -q -d $out -r $data/ans" \
   -n "vorn decompile -j 1" "$vorn decompile -q -j 1 -d $out -r $data/ans" \
   -n "shell loop over vorndec" \
-  "for f in $data/ans/*.ans; do b=\${f##*/}; $dec \$f $out/\${b%.ans}.src </dev/null >/dev/null; done"
+  "for f in $data/ans/*.ans; do b=\${f##*/}; $dec \$f $out/\${b%.ans}.src </dev/null >/dev/null; done" \
+  -n "cp -r" "cp -r $data/ans $out/ans"
 cat "$data/compile.md" "$data/decompile.md"
