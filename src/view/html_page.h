@@ -5,6 +5,7 @@
 #define VORN_VIEW_HTML_PAGE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ namespace vorn {
 struct HtmlFrame {
   ScreenGrid grid;
   std::string caption;  // UTF-8; empty for a page of the final screen alone
+  // How long the caller sees it before the host goes on; 0 for the final screen.
+  std::uint32_t shown_ms = 0;
 };
 
 struct HtmlPageOptions {

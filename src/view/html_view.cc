@@ -80,6 +80,20 @@ std::string Caption(const HostEvent& event) {
   }
 }
 
+}  // namespace
+
+std::uint32_t StopMilliseconds(HostEventKind kind) {
+  switch (kind) {
+    case HostEventKind::kWait: return kWaitShownMs;
+    case HostEventKind::kPause:
+    case HostEventKind::kMorePrompt: return kPromptShownMs;
+    case HostEventKind::kClearScreen: return kClearShownMs;
+    default: return 0;
+  }
+}
+
+namespace {
+
 bool SameScreen(const ScreenGrid& first, const ScreenGrid& second) {
   return first.columns == second.columns && first.rows == second.rows &&
          first.cells == second.cells;
@@ -116,7 +130,7 @@ void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
     }
     if (same) return;
   }
-  Add(grid, caption);
+  Add(grid, caption, StopMilliseconds(event.kind));
   last_known_ = true;
   last_first_ = screen.changed_first();
   last_end_ = screen.changed_end();
@@ -125,10 +139,10 @@ void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
 
 void FrameRecorder::Finish(const ScreenGrid& final_grid) {
   if (!frames_.empty() && SameScreen(final_grid, last_)) return;
-  Add(final_grid, "the screen at the end of the file");
+  Add(final_grid, "the screen at the end of the file", 0);
 }
 
-void FrameRecorder::Add(const ScreenGrid& grid, std::string caption) {
+void FrameRecorder::Add(const ScreenGrid& grid, std::string caption, std::uint32_t shown_ms) {
   last_ = grid;
   last_known_ = false;
   // Once a frame is left out, so are all after it: the page stops at one place.
@@ -138,7 +152,7 @@ void FrameRecorder::Add(const ScreenGrid& grid, std::string caption) {
     return;
   }
   cells_ += grid.cells.size();
-  frames_.push_back({grid, std::move(caption)});
+  frames_.push_back({grid, std::move(caption), shown_ms});
 }
 
 bool IsHtmlOption(const std::string& word, bool* takes_value) {
@@ -190,7 +204,8 @@ bool ReadHtmlOption(const std::string& word, const std::string& value, HtmlReque
 
 bool CheckHtmlRequest(const HtmlRequest& request, std::string* usage) {
   if (request.options_given && request.output.empty()) {
-    *usage = "--pause, --max-frames, --no-blink and --font shape the page of --html";
+    *usage = "--pause, --max-frames, --no-blink and --font shape the page of --html (all "
+             "but --font also the image of --png)";
     return false;
   }
   return true;

@@ -24,6 +24,14 @@ constexpr std::size_t kMaxFontBytes = 16u << 20;
 
 class FrameRecorder;
 
+// How long the caller sees the screen at a stop before the host goes on: a wait holds
+// its time (the terminal view's default), a pause or a more prompt about as long as a
+// caller takes to read and press a key, the screen before a clear a second.
+constexpr std::uint32_t kWaitShownMs = 1000;
+constexpr std::uint32_t kPromptShownMs = 2000;
+constexpr std::uint32_t kClearShownMs = 1000;
+std::uint32_t StopMilliseconds(HostEventKind kind);
+
 // What the options of the page ask for.
 struct HtmlRequest {
   std::string output;  // --html FILE, "-" for standard output; empty: no page
@@ -90,7 +98,7 @@ class FrameRecorder : public HostLayer::Listener {
   std::size_t left_out() const { return left_out_; }
 
  private:
-  void Add(const ScreenGrid& grid, std::string caption);
+  void Add(const ScreenGrid& grid, std::string caption, std::uint32_t shown_ms);
 
   std::size_t max_frames_;
   std::size_t cells_ = 0;

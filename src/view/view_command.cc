@@ -43,13 +43,19 @@ const char kUsage[] =
     "  --info             the SAUCE record, the host's events and the codes filled in\n"
     "  --html OUT         an HTML page of the screen in the VGA font, written to the\n"
     "                     file OUT (- for standard output)\n"
-    "Page (with --html):\n"
+    "  --png OUT          a PNG image of the screen in the VGA font, 8x16 pixels a\n"
+    "                     cell, blinking cells lit, written to the file OUT (- for\n"
+    "                     standard output when it is not a terminal)\n"
+    "Page and image (with --html or --png):\n"
     "  --pause frames     a frame at each pause, wait, more prompt and clear screen,\n"
-    "                     and the final screen (default: none, the final screen only)\n"
+    "                     and the final screen (default: none, the final screen only);\n"
+    "                     an image animates them (APNG) over the final screen\n"
     "  --max-frames N     at most N frames, 1 to 10000 (default 100)\n"
     "  --no-blink         blinking cells stay lit\n"
-    "  --font FILE        the TrueType font to embed (default: Px_IBM_VGA8.ttf beside\n"
-    "                     vorn, else from Debian's fonts-pc)\n"
+    "  --font FILE        the TrueType font the page embeds (default: Px_IBM_VGA8.ttf\n"
+    "                     beside vorn, else from Debian's fonts-pc); not with --png\n"
+    "  --cell-width N     8 (default) or 9 pixels a cell in the image, as the VGA's\n"
+    "                     text mode draws (line-drawing glyphs join)\n"
     "Terminal (the default output on a terminal):\n"
     "  --pause MODE       interactive (default: stop at each pause, wait and more\n"
     "                     prompt until a key; q quits) or ignore (the final screen)\n"
@@ -379,6 +385,14 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
       std::string text;
       if (!take_value(&text)) return false;
       if (!ReadTerminalOption(word, text, &request->terminal, usage)) return false;
+    } else if (IsPngOption(word)) {
+      std::string text;
+      if (!take_value(&text)) return false;
+      if (!ReadPngOption(word, text, &request->png, usage)) return false;
+      if (word == "--png") {
+        ++outputs;
+        request->output = ViewRequest::Output::kPng;
+      }
     } else if (bool takes_value = false; IsHtmlOption(word, &takes_value)) {
       std::string text;
       if (takes_value ? !take_value(&text) : !no_value()) return false;
@@ -398,20 +412,25 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
     }
   }
   if (outputs > 1) {
-    *usage = "give only one of --text, --cells, --info and --html";
+    *usage = "give only one of --text, --cells, --info, --html and --png";
     return false;
   }
   if (bad_pause.has_value()) {
-    *usage = request->output == ViewRequest::Output::kHtml
-                 ? "--pause takes frames or none, not '" + *bad_pause + "'"
-                 : "--pause takes interactive or ignore (frames or none with --html), not '" +
-                       *bad_pause + "'";
+    const bool frames = request->output == ViewRequest::Output::kHtml ||
+                        request->output == ViewRequest::Output::kPng;
+    *usage = frames ? "--pause takes frames or none, not '" + *bad_pause + "'"
+                    : "--pause takes interactive or ignore (frames or none with --html or "
+                      "--png), not '" + *bad_pause + "'";
     return false;
   }
-  if (!CheckHtmlRequest(request->html, usage)) return false;
+  // The image takes the page's frames; only --font is the page's alone.
+  if (request->output != ViewRequest::Output::kPng && !CheckHtmlRequest(request->html, usage)) {
+    return false;
+  }
+  if (!CheckPngRequest(request->png, request->html, usage)) return false;
   if (request->terminal.options_given && request->output != ViewRequest::Output::kDefault) {
     *usage = "--pause interactive|ignore, --wait-ms, --baud, --colors, --alt and --watch "
-             "shape the terminal view, not --text, --cells, --info or --html";
+             "shape the terminal view, not --text, --cells, --info, --html or --png";
     return false;
   }
   if (!have_input) {
@@ -650,9 +669,10 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     }
     ScreenModel screen(sized.screen);
     const bool html = request.output == ViewRequest::Output::kHtml;
+    const bool png = request.output == ViewRequest::Output::kPng;
     HostLayer host(screen, caller, request.output == ViewRequest::Output::kInfo || html);
     std::unique_ptr<FrameRecorder> frames;
-    if (html && request.html.frames) {
+    if ((html || png) && request.html.frames) {
       frames = std::make_unique<FrameRecorder>(screen.grid(), request.html.max_frames);
       host.set_listener(frames.get());
     }
@@ -735,6 +755,20 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
             WriteHtmlView(request.html, facts, screen.grid(), frames.get(),
                           DefaultFontPlaces(), std::string(kProgram) + ": ", out, err);
         if (written != 0) status = kViewInputProblem;
+        break;
+      }
+      case ViewRequest::Output::kPng: {
+        PageFacts facts;
+        if (result.sauce.present && result.sauce.problem.empty()) {
+          facts.title = Cp437Text(result.sauce.title);
+          facts.author = Cp437Text(result.sauce.author);
+        }
+        facts.input = request.input;
+        facts.ice = request.screen.ice;
+        if (WritePngView(request.png, facts, screen.grid(), frames.get(),
+                         std::string(kProgram) + ": ", out, err) != 0) {
+          status = kViewInputProblem;
+        }
         break;
       }
     }
@@ -887,6 +921,12 @@ int RunVorn(const std::vector<std::string>& words, bool output_is_terminal,
   if (help) {
     *out += kUsage;
     return kViewShown;
+  }
+  if (request.output == ViewRequest::Output::kPng && request.png.output == "-" &&
+      output_is_terminal) {
+    *err += "vorn view: --png - writes the image to standard output, which is a terminal "
+            "here; redirect it or name a file\n" + try_help;
+    return kViewUsage;
   }
   const bool live_view = request.output == ViewRequest::Output::kDefault &&
                          output_is_terminal && !TerminalIsDumb();

@@ -12,6 +12,7 @@
 #include "view/caller_profile.h"
 #include "view/host_layer.h"
 #include "view/html_view.h"
+#include "view/png_view.h"
 #include "view/sauce.h"
 #include "view/screen_model.h"
 #include "view/terminal_view.h"
@@ -30,7 +31,7 @@ constexpr std::size_t kMaxViewLineBytes = 1u << 20;
 
 // What `vorn view` was asked for.
 struct ViewRequest {
-  enum class Output { kDefault, kText, kCells, kInfo, kHtml };
+  enum class Output { kDefault, kText, kCells, kInfo, kHtml, kPng };
   Output output = Output::kDefault;
   std::string input;  // "-" for standard input
   bool source = false;
@@ -38,7 +39,8 @@ struct ViewRequest {
   ScreenOptions screen;
   std::string caller = "typical";
   std::vector<std::string> settings;  // KEYWORD=value, in order
-  HtmlRequest html;
+  HtmlRequest html;  // the page, and the frames of the image
+  PngRequest png;
   TerminalRequest terminal;
 };
 

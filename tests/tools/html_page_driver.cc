@@ -1,8 +1,10 @@
 // Renders hand-made grids as an HTML page, for the browser tests of pages that no
-// display file can make (every glyph, every attribute).
+// display file can make (every glyph, every attribute), or with --png as the PNG image
+// of the last grid.
 //
 //   html_page_driver [--no-blink] [--ice] [--font FILE] [--title TEXT] [--left-out N]
 //                    < GRIDS > PAGE
+//   html_page_driver --png [--ice] [--cell-width 9] < GRIDS > IMAGE
 //
 // GRIDS holds one or more grids, each a line "grid COLUMNS ROWS [CAPTION]" and then,
 // for every row, a line of glyph bytes and a line of attribute bytes, both in hex.
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "view/html_page.h"
+#include "view/png_image.h"
 
 namespace {
 
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
   vorn::HtmlPageOptions options;
   options.generator = "html_page_driver";
   vorn::PageFont font;
+  bool png = false;
+  vorn::PngOptions png_options;
   for (int index = 1; index < argc; ++index) {
     const std::string word = argv[index];
     const bool has_value = index + 1 < argc;
@@ -47,6 +52,11 @@ int main(int argc, char** argv) {
       options.blink = false;
     } else if (word == "--ice") {
       options.ice = true;
+      png_options.ice = true;
+    } else if (word == "--png") {
+      png = true;
+    } else if (word == "--cell-width" && has_value) {
+      png_options.cell_width = std::stoi(argv[++index]);
     } else if (word == "--font" && has_value) {
       const std::string name = argv[++index];
       std::ifstream file(name, std::ios::binary);
@@ -86,6 +96,15 @@ int main(int argc, char** argv) {
       }
     }
     frames.push_back(std::move(frame));
+  }
+  if (png) {
+    if (frames.empty()) return Fail("no grid");
+    std::string image;
+    vorn::StringSink sink(&image);
+    const int error = vorn::WritePng(frames.back().grid, {}, png_options, &sink);
+    if (error != 0) return Fail("WritePng: error " + std::to_string(error));
+    std::cout << image;
+    return std::cout.flush() ? 0 : 1;
   }
   std::cout << vorn::RenderHtmlPage(frames, options);
   return std::cout.flush() ? 0 : 1;
