@@ -10,6 +10,7 @@
 #   python3 python3-pyte libvterm-dev: the screen comparisons and their emulators
 #   dpkg-dev groff-base man-db lintian: the package and its manual pages
 #   chromium python3-pil fonts-pc: the HTML pages in a browser, the VGA font
+#   python3-freetype: the glyph table of vorn view --png, rendered again
 #   zsh: the completions;                          clang: the fuzz targets
 #   googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine unzip: Windows
 # The runtime of clang's sanitizers and libFuzzer is named after the clang that is
@@ -18,7 +19,7 @@ vorn_test_packages=(
   cmake make g++ libgtest-dev zlib1g-dev
   tmux util-linux bsdutils python3 python3-pyte libvterm-dev
   dpkg-dev groff-base man-db lintian
-  chromium python3-pil fonts-pc
+  chromium python3-pil fonts-pc python3-freetype
   zsh clang
   googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine unzip
 )

@@ -206,7 +206,8 @@ TEST(HtmlOptions, PageOptionsNeedAPage) {
   std::string usage;
   ASSERT_TRUE(ReadHtmlOption("--no-blink", "", &request, &usage));
   EXPECT_FALSE(CheckHtmlRequest(request, &usage));
-  EXPECT_EQ("--pause, --max-frames, --no-blink and --font shape the page of --html", usage);
+  EXPECT_EQ("--pause, --max-frames, --no-blink and --font shape the page of --html (all but "
+            "--font also the image of --png)", usage);
   ASSERT_TRUE(ReadHtmlOption("--html", "-", &request, &usage));
   EXPECT_TRUE(CheckHtmlRequest(request, &usage));
 }

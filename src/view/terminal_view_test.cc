@@ -358,7 +358,8 @@ TEST(TerminalOptionsTest, UsageErrors) {
       {{"view", "--pause", "interactive", "--html", "-", "f"},
        "shape the terminal view"},
       {{"view", "--pause", "sometimes", "f"},
-       "--pause takes interactive or ignore (frames or none with --html), not 'sometimes'"},
+       "--pause takes interactive or ignore (frames or none with --html or --png), not "
+       "'sometimes'"},
       {{"view", "--pause=sometimes", "--html", "-", "f"},
        "--pause takes frames or none, not 'sometimes'"},
       {{"view", "--watch", "f"}, "--watch needs standard output on a terminal"},
