@@ -22,7 +22,7 @@ build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORN_FUZZ=ON -DBUILD_TESTING=OFF -DVORN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(jobs)" --target fuzz_decompile fuzz_compile fuzz_text_reader \
-  fuzz_view fuzz_page fuzz_utf8 vorndec >/dev/null
+  fuzz_view fuzz_page fuzz_utf8 fuzz_png vorndec >/dev/null
 
 corpus_dir="$top/../shared/corpus/ansi"
 mkdir -p "$build/findings"
@@ -57,7 +57,8 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:quarantine_s
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 status=0
-for target in fuzz_text_reader fuzz_decompile fuzz_compile fuzz_view fuzz_page fuzz_utf8; do
+for target in fuzz_text_reader fuzz_decompile fuzz_compile fuzz_view fuzz_page fuzz_utf8 \
+    fuzz_png; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   seeds=("fuzz/seeds/$target")
