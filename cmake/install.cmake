@@ -134,8 +134,9 @@ vorncom compiles a source file and vorndec turns a compiled file back into\n\
 source, each with its classic console dialogue.")
 if(TARGET vorn)
   string(APPEND VORN_DEBIAN_DESCRIPTION "\n\
-vorn shows a display file as a caller's terminal shows it, as text or as an\n\
-HTML page, and compiles, decompiles or checks many files at once for scripts.")
+vorn shows a display file as a caller's terminal shows it, as text, as an\n\
+HTML page or as a PNG image, and compiles, decompiles or checks many files at\n\
+once for scripts.")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VORN_DEBIAN_DESCRIPTION}")
 # The package depends on the libraries the programs link, as dpkg-shlibdeps finds
@@ -145,5 +146,8 @@ if(VORN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  if(ZLIB_FOUND)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", zlib1g")
+  endif()
 endif()
 include(CPack)

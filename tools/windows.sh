@@ -84,6 +84,13 @@ for exe in "$programs"/*.exe; do
     echo "archive: $name.exe is not stripped"
     exit 1
   fi
+  # Only the system's DLLs: zlib and the runtimes are linked in.
+  imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+    grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|user32|advapi32|shell32|ws2_32)\.dll$' || true)
+  [ -z "$imports" ] || {
+    echo "archive: $name.exe needs DLLs the archive does not hold: $imports"
+    exit 1
+  }
   said=$("$emulator" "$exe" --version </dev/null | tr -d '\r')
   [ "vorn-${said#"$name "}-win64" = "$zip_name" ] || {
     echo "archive: $name.exe --version says \"$said\"; the archive is $zip_name"
@@ -348,16 +355,20 @@ run_both() {
   echo "$what" >"$kept/what"
 }
 
-# run_view SET DIR FILE: vorn view's text (on standard output) and page (to a file and
-# to standard output) of FILE from each build: the same bytes exactly, LF line ends and
-# all, and the same exit status. Made again only when wine started nothing.
+# run_view SET DIR FILE: vorn view's text (on standard output), page and image (each to
+# a file and to standard output) of FILE from each build: the same bytes exactly, LF
+# line ends and all, and the same exit status. Made again only when wine started
+# nothing. Both builds compress the image with the same zlib, statically linked on
+# Windows.
 run_view() {
   local set=$1 dir=$2 file=$3 form attempt
-  for form in text html-file html-out; do
+  for form in text html-file html-out png-file png-out; do
     local words=(view --text "$file") output=none
     case $form in
       html-file) words=(view --html page.html "$file"); output=page.html ;;
       html-out) words=(view --html - "$file") ;;
+      png-file) words=(view --png image.png --pause frames "$file"); output=image.png ;;
+      png-out) words=(view --png - --cell-width 9 "$file") ;;
     esac
     run_side linux "$native/vorn" "${words[@]}"
     for attempt in 1 2 3; do
