@@ -95,7 +95,8 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                   bool (*translate)(vorn::CompilerState&, std::string_view,
                                     std::string&) = nullptr,
                   vorn::Diagnostics* diagnostics = nullptr,
-                  std::size_t writer_size = vorn::TextWriter::kBufferSize) {
+                  std::size_t writer_size = vorn::TextWriter::kBufferSize,
+                  vorn::LineEndRule rule = vorn::LineEndRule::kCr) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out), writer_size);
@@ -107,6 +108,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   state.includes = &includes;
   if (translate != nullptr) state.translate = translate;
   state.diagnostics = diagnostics;
+  state.line_ends = rule;
   state.source_name = "main";
   FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
@@ -114,12 +116,13 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   return result;
 }
 
-std::string Decompile(const std::string& compiled) {
+std::string Decompile(const std::string& compiled,
+                      const vorn::DecompileSettings& settings = {}) {
   std::string out;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(compiled));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out));
   vorn::CapturedConsole console;
-  FUZZ_CHECK(!vorn::DecompileFile(input, output, console).failed());
+  FUZZ_CHECK(!vorn::DecompileFile(input, output, console, settings).failed());
   FUZZ_CHECK(output.Close() == 0);
   return out;
 }
@@ -215,6 +218,29 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
       CheckCodesWhole(line);
     }
   }
+
+  // By the rule of CR LF only, the tail still comes last; and where no file has a bare CR
+  // and the main file's last line has its line end, the bytes are the classic ones.
+  MemoryIncludes by_cr_lf(files, standard_input, chunk);
+  const RunResult kept = Compile(main_file, ansi, chunk, by_cr_lf, nullptr, nullptr,
+                                 writer_size, vorn::LineEndRule::kCrLf);
+  FUZZ_CHECK(kept.out.size() >= tail.size() &&
+             kept.out.compare(kept.out.size() - tail.size(), tail.size(), tail) == 0);
+  const auto crs_in_line_ends = [](std::string_view text) {
+    text = text.substr(0, text.find('\x1a'));
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+      if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
+    }
+    return true;
+  };
+  bool classic_bytes = crs_in_line_ends(standard_input);
+  for (const auto& file : files) classic_bytes = classic_bytes && crs_in_line_ends(file.second);
+  const std::string_view main_text = std::string_view(main_file).substr(0, main_file.find('\x1a'));
+  classic_bytes = classic_bytes && crs_in_line_ends(main_text) &&
+                  (main_text.empty() ||
+                   (main_text.size() >= 2 && main_text.substr(main_text.size() - 2) == "\r\n"));
+  if (classic_bytes) FUZZ_CHECK(kept.out == run.out);
 }
 
 bool RefuseEveryToken(vorn::CompilerState&, std::string_view, std::string&) {
@@ -265,16 +291,47 @@ struct ChangedForms {
   void OnForeign(const vorn::ForeignEvent&) {}
 };
 
+// vorn's trip keeps unknown codes: only the other forms change it.
+struct ChangedFormsKeepingCodes : ChangedForms {
+  void OnHostCode(const vorn::HostCodeEvent& e) {
+    found = found || (e.keyword != 0 && e.letter >= 'a' && e.letter <= 'z');
+  }
+};
+
+// The same through vorn's settings, which keep line ends and unknown codes: a compiled
+// file without the forms that change comes back byte for byte, whatever its line ends
+// and wherever its ^F and ^K stand.
+void CheckRoundTripKeepingBytes(const std::string& compiled) {
+  const std::size_t ctrl_z = compiled.find('\x1a');
+  std::string_view text = std::string_view(compiled).substr(0, ctrl_z);
+  while (!text.empty()) {
+    const std::size_t end = text.find("\r\n");
+    ChangedFormsKeepingCodes forms;
+    vorn::ParseLine(text.substr(0, end), forms);
+    if (forms.found) return;
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+  }
+  vorn::DecompileSettings keep;
+  keep.line_ends = vorn::LineEndRule::kCrLf;
+  keep.keep_unknown_codes = true;
+  MemoryIncludes no_includes({}, "", 1);
+  const RunResult recompiled =
+      Compile(Decompile(compiled, keep), true, vorn::TextReader::kBufferSize, no_includes,
+              nullptr, nullptr, vorn::TextWriter::kBufferSize, vorn::LineEndRule::kCrLf);
+  FUZZ_CHECK(recompiled.out == compiled);
+}
+
 // A compiled file without the forms the round trip changes comes back byte for byte
 // from decompiling it and compiling the result with ANSI output. Left out besides the
 // forms above: close brackets (no plain text can read as a keyword), an "m" right before
-// ESC "[" (the merge joins touching colour sequences), a ^F or ^K last on its line, and
-// line ends other than CR LF (each line is written with CR LF).
+// ESC "[" (the merge joins touching colour sequences), and for the classic rules a ^F or
+// ^K last on its line and line ends other than CR LF (each line is written with CR LF).
 void CheckRoundTrip(std::string compiled) {
   for (char& c : compiled) {
     if (c == ']') c = '}';
   }
   if (compiled.find("m\x1b[") != std::string::npos) return;
+  CheckRoundTripKeepingBytes(compiled);
   const std::size_t ctrl_z = compiled.find('\x1a');
   const std::string_view text = std::string_view(compiled).substr(0, ctrl_z);
   if (!text.empty() && (text.size() < 2 || text.substr(text.size() - 2) != "\r\n")) return;

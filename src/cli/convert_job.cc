@@ -302,6 +302,8 @@ IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReade
   Diagnostics diagnostics(*warnings, static_cast<std::size_t>(-1));
   CompilerState state;
   state.AnsiEnabled = settings.ansi;
+  // Lines end only at CR LF, and a last line without one is written without one.
+  state.line_ends = LineEndRule::kCrLf;
   state.OutputFile = &writer;
   state.console = &console;
   state.includes = &includes;
@@ -476,7 +478,11 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   IoFailure converted;
   if (settings.conversion == Conversion::kDecompile) {
     SilentConsole console;
-    converted = DecompileFile(reader, writer, console);
+    // The round trip keeps every picture: line ends and unknown codes as they were.
+    DecompileSettings keep;
+    keep.line_ends = LineEndRule::kCrLf;
+    keep.keep_unknown_codes = true;
+    converted = DecompileFile(reader, writer, console, keep);
   } else {
     converted = Compile(job, settings, reader, writer,
                         output_exists ? &output_identity : nullptr, &failure, &warnings,

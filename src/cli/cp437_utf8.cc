@@ -181,14 +181,8 @@ int Utf8DecodingSource::Read(char* buffer, std::size_t capacity, std::size_t* co
       return Fail(Hex(c) + " '" + shown + "' has no CP437 form");
     }
     buffer[out++] = static_cast<char>(byte);
-    // Lines as an editor counts them, for the messages.
-    if (c == static_cast<char32_t>(kLf)) {
-      if (!after_cr_) ++line_;
-      after_cr_ = false;
-    } else {
-      after_cr_ = c == static_cast<char32_t>(kCr);
-      if (after_cr_) ++line_;
-    }
+    // Lines as an editor counts them, every LF ending one, for the messages.
+    if (c == static_cast<char32_t>(kLf)) ++line_;
   }
   *count = out;
   return 0;

@@ -51,8 +51,8 @@ class Utf8DecodingSource : public ByteSource {
   int Read(char* buffer, std::size_t capacity, std::size_t* count) override;
   int Close() override { return source_->Close(); }
 
-  // After a kErrorNoCp437Form: the line (from 1; CR, LF and CR LF each end one) and
-  // what was wrong.
+  // After a kErrorNoCp437Form: the line (from 1, every LF ending one, as an editor
+  // counts them) and what was wrong.
   std::uint64_t error_line() const { return error_line_; }
   const std::string& error_text() const { return error_text_; }
 
@@ -65,7 +65,6 @@ class Utf8DecodingSource : public ByteSource {
   std::size_t raw_end_ = 0;
   bool source_done_ = false;
   bool at_start_ = true;
-  bool after_cr_ = false;
   std::uint64_t line_ = 1;
   std::uint64_t error_line_ = 0;
   std::string error_text_;

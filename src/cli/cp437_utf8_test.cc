@@ -101,7 +101,10 @@ TEST(Cp437Utf8, FailuresNameTheirLine) {
   };
   const Case cases[] = {
       {"\u20ac", 1, "U+20AC '\u20ac' has no CP437 form"},
-      {"a\r\nb\nc\rd\r\n\u20ac", 5, "U+20AC '\u20ac' has no CP437 form"},
+      // Every LF ends a line, as an editor counts them; a bare CR does not.
+      {"a\r\nb\nc\rd\r\n\u20ac", 4, "U+20AC '\u20ac' has no CP437 form"},
+      {"a\rb\rc\u20ac", 1, "U+20AC '\u20ac' has no CP437 form"},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n9\n\u20ac\n", 10, "U+20AC '\u20ac' has no CP437 form"},
       {"ok\r\n\xe9t\xe9", 2, "invalid UTF-8 (byte E9)"},
       {"\xc0\xaf", 1, "invalid UTF-8 (byte C0)"},          // overlong
       {"\xed\xa0\x80", 1, "invalid UTF-8 (byte ED)"},      // a surrogate

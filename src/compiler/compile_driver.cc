@@ -27,10 +27,13 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
   state.where_file = state.source_name;
   InputFile.SetLineEndRule(state.line_ends);
   const bool ends_every_line = EndsEveryLine(state.line_ends);
+  EditorLines editor_lines;
   for (;;) {
     bool at_end = false;
     VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
     if (at_end) break;
+    // Counted from where the source starts, past what a dialogue read before it.
+    if (LineCount == 0) editor_lines.Start(InputFile);
     ++LineCount;
     state.SourceRest.Clear();
     state.OutputLine.clear();
@@ -41,15 +44,19 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
     // Only the last line can lack a line end; its output line ends as it does.
     const bool line_end = ends_every_line || InputFile.LineEnded();
-    state.where_line = LineCount;
-    if (LineCount == 1 && state.diagnostics != nullptr) {
-      ReviewFirstLine(state, line, InputFile.LineEnded());
+    if (state.diagnostics != nullptr) {
+      state.where_line = editor_lines.LineStart(InputFile);
+      editor_lines.Passed(line);
+      WarnAt(state, line, 0);
+      if (LineCount == 1) ReviewFirstLine(state, line, InputFile.LineEnded());
     }
     brackets.Build(line);
     out.Start();
     std::size_t pos = 0;
     bool included = false;
+    std::size_t piece = 0;
     while (pos < line.size() && !included) {
+      piece = pos;
       TakePieceOf(state, line, pos, brackets, out);
       included = state.IncludePending;
     }
@@ -61,10 +68,16 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       rest.pos = pos;
       state.OutputLine.assign(out.data(), out.size());
       StringOut string_out(state.OutputLine);
+      // A missing include is told at its directive.
+      WarnAt(state, rest.text, piece + state.OpenPos);
       VORN_RETURN_IF_STEP_FAILED(CompileIncludeFile(state));
       while (!rest.empty()) {
+        piece = rest.pos;
         TakePieceOf(state, rest.text, rest.pos, brackets, string_out);
-        if (state.IncludePending) VORN_RETURN_IF_STEP_FAILED(CompileIncludeFile(state));
+        if (state.IncludePending) {
+          WarnAt(state, rest.text, piece + state.OpenPos);
+          VORN_RETURN_IF_STEP_FAILED(CompileIncludeFile(state));
+        }
       }
       // A merge over text without ESC changes nothing, so the merge itself is the test.
       if (state.AnsiEnabled) MergeColourSequences(state.OutputLine, state.merge_resume);

@@ -75,8 +75,12 @@ struct CompilerState {
   Diagnostics* diagnostics = nullptr;
   std::string source_name;      // the main file, as named
   std::string_view where_file;  // where the text being compiled comes from
+  // The line, as an editor counts them (every LF ends one), where the text being
+  // compiled starts; a warning at where_pos of where_text is that many LFs further on.
   std::size_t where_line = 0;
-  std::size_t standard_input_lines = 0;  // read by includes of standard input so far
+  std::string_view where_text;
+  std::size_t where_pos = 0;
+  std::size_t standard_input_lines = 0;  // passed by includes of standard input so far
   // Set by the translator for a token it did not take as a plain keyword, which the
   // warnings then look at more closely.
   bool review_token = false;

@@ -41,7 +41,8 @@ struct CompileRun {
 };
 
 CompileRun Compile(const std::string& source, bool ansi, std::size_t writer_size,
-            std::size_t reader_chunk, const std::map<std::string, std::string>& files = {}) {
+            std::size_t reader_chunk, const std::map<std::string, std::string>& files = {},
+            LineEndRule rule = LineEndRule::kCr) {
   CompileRun run;
   TextWriter output(std::make_unique<StringSink>(&run.output), writer_size);
   CapturedConsole console;
@@ -51,6 +52,7 @@ CompileRun Compile(const std::string& source, bool ansi, std::size_t writer_size
   state.OutputFile = &output;
   state.console = &console;
   state.includes = &includes;
+  state.line_ends = rule;
   TextReader input(std::make_unique<MemorySource>(source, reader_chunk));
   EXPECT_FALSE(CompileFile(state, input).failed());
   EXPECT_EQ(0, output.Close());
@@ -68,6 +70,44 @@ std::string Repeat(const std::string& text, std::size_t times) {
 // Writer buffers that every line crosses, and the programs' own.
 constexpr std::size_t kWriterSizes[] = {1, 2, 3, 17, 64, TextWriter::kBufferSize};
 constexpr std::size_t kReaderChunks[] = {1, TextReader::kBufferSize};
+
+TEST(CompileFile, LineEndRules) {
+  // The source, then what each rule writes for it with ANSI codes.
+  const struct {
+    std::string source;
+    std::string by_cr;
+    std::string by_cr_lf;
+  } kCases[] = {
+      {"", "", ""},
+      {"[RED]one", ESC "[31mone\r\n", ESC "[31mone"},
+      {"a\r\n", "a\r\n", "a\r\n"},
+      {"a\r\nb", "a\r\nb\r\n", "a\r\nb"},
+      // A bare CR ends a line only by the classic rule; a bracket pair reaches over it.
+      {"abcdef\rXY\r\n", "abcdef\r\nXY\r\n", "abcdef\rXY\r\n"},
+      {"[GOTOXY(1,\r2)]\r\n", "[GOTOXY(1,\r\n2)]\r\n", ESC "[1;2H\r\n"},
+      {"x\r", "x\r\n", "x\r"},
+      {"\r\r\n", "\r\n\r\n", "\r\r\n"},
+      // The Ctrl-Z and its tail follow the last line as it ended.
+      {"a[HIGH]\r\n\x1a" "tail\r", "a" ESC "[1m\r\n\x1a" "tail\r", "a" ESC "[1m\r\n\x1a" "tail\r"},
+      {"a[HIGH]\x1a" "tail", "a" ESC "[1m\r\n\x1a" "tail", "a" ESC "[1m\x1a" "tail"},
+      {"a\r\x1a", "a\r\n\x1a", "a\r\x1a"},
+      // An include on the last line: its lines end as that line does.
+      {"top\r\n[INCLUDE two]", "top\r\none\r\ntwo\r\n", "top\r\none\r\ntwo"},
+      {"top\r\n[INCLUDE two]\r\n", "top\r\none\r\ntwo\r\n", "top\r\none\r\ntwo\r\n"},
+      {"<[INCLUDE two]>", "<onetwo>\r\n", "<onetwo>"},
+      // An include file read by the same rule, its last line without a line end.
+      {"[INCLUDE cr]\r\n", "a\r\nb\r\nc\r\n", "a\rb\r\nc\r\n"},
+  };
+  const std::map<std::string, std::string> files = {{"two", "one\r\ntwo\r\n"},
+                                                    {"cr", "a\rb\r\nc"}};
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, TextReader::kBufferSize}) {
+      SCOPED_TRACE(testing::PrintToString(c.source) + " in chunks of " + std::to_string(chunk));
+      EXPECT_EQ(c.by_cr, Compile(c.source, true, 3, chunk, files, LineEndRule::kCr).output);
+      EXPECT_EQ(c.by_cr_lf, Compile(c.source, true, 3, chunk, files, LineEndRule::kCrLf).output);
+    }
+  }
+}
 
 TEST(CompileFile, LinesAcrossTheWriterBufferEnd) {
   // Enough lines of 9 bytes to leave the writer's buffer part filled when a long line

@@ -78,20 +78,28 @@ IoFailure CompileIncludeFile(CompilerState& state) {
     const bool standard_input = name.empty();
     const std::string_view main_file = state.where_file;
     const std::size_t main_line = state.where_line;
+    const std::string_view main_text = state.where_text;
+    const std::size_t main_pos = state.where_pos;
     state.where_file = standard_input ? kStandardInputName : std::string_view(name);
     // A later include of standard input reads on, so its lines count on.
-    std::size_t line_number = standard_input ? state.standard_input_lines : 0;
+    std::size_t line_number = 0;
     IncludeFile->SetLineEndRule(state.line_ends);
     SourceText& IncludeLine = state.IncludeLine;
     BracketMap brackets;
     bool at_end = false;
     VORN_RETURN_IF_FAILED(IncludeFile->AtEnd(&at_end), site::kIncludeAtEnd);
+    // Counted from here, past the line end of what was read before.
+    EditorLines editor_lines;
+    editor_lines.Start(*IncludeFile, standard_input ? state.standard_input_lines + 1 : 1);
     while (!at_end) {
       IncludeLine.Clear();
       VORN_RETURN_IF_FAILED(IncludeFile->ReadLine(&IncludeLine.text), site::kIncludeRead);
-      state.where_line = ++line_number;
-      if (line_number == 1 && state.diagnostics != nullptr) {
-        ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEnded());
+      ++line_number;
+      if (state.diagnostics != nullptr) {
+        state.where_line = editor_lines.LineStart(*IncludeFile);
+        editor_lines.Passed(IncludeLine.text);
+        WarnAt(state, IncludeLine.text, 0);
+        if (line_number == 1) ReviewFirstLine(state, IncludeLine.text, IncludeFile->LineEnded());
       }
       brackets.Build(IncludeLine.text);
       StringOut out(state.OutputLine);
@@ -107,10 +115,11 @@ IoFailure CompileIncludeFile(CompilerState& state) {
         VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kIncludeWrite));
       }
     }
+    if (standard_input) state.standard_input_lines = editor_lines.LineStart(*IncludeFile) - 1;
     VORN_RETURN_IF_FAILED(state.includes->Close(), site::kIncludeClose);
-    if (standard_input) state.standard_input_lines = line_number;
     state.where_file = main_file;
     state.where_line = main_line;
+    WarnAt(state, main_text, main_pos);
   }
   // Pending until here: while it is, the include's words that name no keyword vanish.
   state.IncludePending = false;

@@ -5,6 +5,7 @@
 
 #include "compiler/bracket_scanner.h"
 #include "compiler/keyword_translator.h"
+#include "text/line_file.h"
 #include "diag/keyword_hints.h"
 #include "vocab/keyword_table.h"
 #include "vocab/packed_keywords.h"
@@ -311,7 +312,15 @@ bool HintFor(CompilerState& state, std::string_view token, Hint* hint) {
 }  // namespace
 
 void Warn(CompilerState& state, WarningKind kind, std::string text) {
-  state.diagnostics->Report(state.where_file, state.where_line, kind, std::move(text));
+  const std::size_t line =
+      state.where_line + CountLineFeeds(state.where_text.substr(
+                             0, std::min(state.where_pos, state.where_text.size())));
+  state.diagnostics->Report(state.where_file, line, kind, std::move(text));
+}
+
+void WarnAt(CompilerState& state, std::string_view line, std::size_t pos) {
+  state.where_text = line;
+  state.where_pos = pos;
 }
 
 void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
@@ -372,8 +381,10 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
 void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
                  std::size_t OpenPos, std::size_t ClosePos, bool in_include) {
   const std::size_t open = pos + OpenPos;
+  WarnAt(state, line, open);
   if (line.substr(pos, OpenPos).find(OpenBracket) != std::string_view::npos) {
     ReviewUnpairedBrackets(state, line, pos, open);
+    WarnAt(state, line, open);
   }
   if (state.review_token) {
     ReviewToken(state, line.substr(open + 1, ClosePos - OpenPos - 1), in_include,
@@ -398,6 +409,7 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
         list_text.assign(line.substr(j, k - j));
         if (list_text.back() != CloseParen) list_text += CloseParen;
       }
+      WarnAt(state, line, i);
       Note(state, WarningKind::kMalformedKeyword, [&] {
         return UnpairedBracketText(line.substr(i, k - i), CloseBracket,
                                    {Bracketed(Upper(word) + list_text)});
@@ -420,6 +432,7 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
           !(!list_text.empty() || WrittenInCapitals(word))) {
         continue;
       }
+      WarnAt(state, line, j);
       Note(state, WarningKind::kMalformedKeyword, [&] {
         return UnpairedBracketText(line.substr(j, i + 1 - j), OpenBracket,
                                    {Bracketed(Upper(word) + list_text)});
@@ -429,6 +442,8 @@ void ReviewUnpairedBrackets(CompilerState& state, std::string_view line, std::si
 }
 
 void ReviewFirstLine(CompilerState& state, std::string_view line, bool ended) {
+  // Both are about the file: its first line.
+  WarnAt(state, line, 0);
   if (line.substr(0, sizeof kByteOrderMark - 1) == kByteOrderMark) {
     Warn(state, WarningKind::kByteOrderMark, ByteOrderMarkText());
   }

@@ -44,7 +44,8 @@ struct Compiled {
 };
 
 Compiled Compile(const std::string& source, bool review, bool ansi = true,
-            std::map<std::string, std::string> files = {}, std::size_t limit = kWarningLimit) {
+            std::map<std::string, std::string> files = {}, std::size_t limit = kWarningLimit,
+            LineEndRule rule = LineEndRule::kCr) {
   Compiled run;
   MemoryIncludes includes(std::move(files));
   TextWriter output(std::make_unique<StringSink>(&run.output));
@@ -57,6 +58,7 @@ Compiled Compile(const std::string& source, bool review, bool ansi = true,
   state.console = &console;
   state.includes = &includes;
   state.source_name = "menu.src";
+  state.line_ends = rule;
   if (review) state.diagnostics = &diagnostics;
   TextReader input(std::make_unique<MemorySource>(source));
   EXPECT_FALSE(CompileFile(state, input).failed());
@@ -171,6 +173,56 @@ TEST(SourceReview, WarnsExactly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(c.warnings, Compile(c.source, true, true, Files()).warnings);
+  }
+}
+
+TEST(SourceReview, CountsLinesAsAnEditorDoes) {
+  const char* const kNear = " warning: [USRNAME] is not a keyword and is copied as written; "
+                            "did you mean [USERNAME]?\n";
+  const char* const kLf = " warning: the lines end in LF without CR, so the whole file is "
+                          "read as one line; convert it to CR LF line ends, for example "
+                          "with: unix2dos ";
+  const std::string nine_lines = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
+  const struct {
+    std::string source;
+    std::string warnings;
+  } kCases[] = {
+      // LF line ends: one line for the compiler, ten for the editor.
+      {nine_lines + "[USRNAME]\n",
+       std::string("menu.src:1:") + kLf + "menu.src\n" + "menu.src:10:" + kNear},
+      // A bare CR ends no line in an editor.
+      {"a\rb\r[USRNAME]\r\n", std::string("menu.src:1:") + kNear},
+      {"a\r\nb\n\r\n[USRNAME] x\r\nUSERNAME]",
+       std::string("menu.src:4:") + kNear +
+           "menu.src:5: warning: 'USERNAME]' has no opening '[' and is copied as written; "
+           "did you mean [USERNAME]?\n"},
+      // Two warnings on one line with an LF between them.
+      {"[USRNAME]\n[USRNAME]\r\n", std::string("menu.src:1:") + kNear + "menu.src:2:" + kNear},
+      // In include files, and a missing include at its directive.
+      {"x\r\n\r\n[INCLUDE lf10]",
+       std::string("lf10:1:") + kLf + "lf10\n" +
+           "lf10:10: warning: [USRNAME] is dropped: in an include file, a bracketed word "
+           "that is not a keyword is removed; did you mean [USERNAME]?\n"},
+      {"a\nb\n[INCLUDE gone] [INCLUDE lf10]\n",
+       std::string("menu.src:1:") + kLf + "menu.src\n" +
+           "menu.src:3: warning: cannot open include file 'gone' (also tried 'tried/name'): "
+           "No such file or directory\n" + "lf10:1:" + kLf + "lf10\n" +
+           "lf10:10: warning: [USRNAME] is dropped: in an include file, a bracketed word "
+           "that is not a keyword is removed; did you mean [USERNAME]?\n"},
+      {"a\r\n[INCLUDE lf10]\nb\n[INCLUDE gone]\r\n",
+       "lf10:1:" + std::string(kLf) + "lf10\n" +
+           "lf10:10: warning: [USRNAME] is dropped: in an include file, a bracketed word "
+           "that is not a keyword is removed; did you mean [USERNAME]?\n"
+           "menu.src:4: warning: cannot open include file 'gone' (also tried 'tried/name'): "
+           "No such file or directory\n"},
+  };
+  std::map<std::string, std::string> files = Files();
+  files["lf10"] = nine_lines + "[USRNAME]";
+  for (const auto& c : kCases) {
+    for (const LineEndRule rule : {LineEndRule::kCr, LineEndRule::kCrLf}) {
+      SCOPED_TRACE(c.source + (rule == LineEndRule::kCr ? " by CR" : " by CR LF"));
+      EXPECT_EQ(c.warnings, Compile(c.source, true, true, files, kWarningLimit, rule).warnings);
+    }
   }
 }
 

@@ -134,12 +134,13 @@ struct DecompileRun {
 };
 
 DecompileRun Decompile(const std::string& input, std::size_t chunk = TextReader::kBufferSize,
-                       std::size_t writer_size = TextWriter::kBufferSize) {
+                       std::size_t writer_size = TextWriter::kBufferSize,
+                       const DecompileSettings& settings = {}) {
   DecompileRun run;
   TextReader reader(std::make_unique<MemorySource>(input, chunk));
   TextWriter writer(std::make_unique<StringSink>(&run.output), writer_size);
   CapturedConsole console;
-  EXPECT_FALSE(DecompileFile(reader, writer, console).failed());
+  EXPECT_FALSE(DecompileFile(reader, writer, console, settings).failed());
   EXPECT_EQ(0, writer.Close());
   run.console = console.text();
   return run;
@@ -187,6 +188,43 @@ TEST(DecompileFile, WritesEveryLineWithCrLf) {
       SCOPED_TRACE(testing::PrintToString(c.input) + " in chunks of " +
                    std::to_string(chunk));
       EXPECT_EQ(c.output, Decompile(c.input, chunk).output);
+    }
+  }
+}
+
+TEST(DecompileFile, KeepsLineEndsAndUnknownCodesWhenAsked) {
+  // The input, then what the classic rules write and what vorn's settings keep.
+  const struct {
+    std::string input;
+    std::string classic;
+    std::string kept;
+  } kCases[] = {
+      {"", "", ""},
+      {"one", "one\r\n", "one"},
+      {"a\r\n", "a\r\n", "a\r\n"},
+      {"abcdef\rXY\r\n", "abcdef\r\nXY\r\n", "abcdef\rXY\r\n"},
+      {"a\r", "a\r\n", "a\r"},
+      {"\r\r\n\r", "\r\n\r\n\r\n", "\r\r\n\r"},
+      {ESC "[1mtop\x1a" "SAUCE\r\n", "[HIGH]top\r\n\x1a" "SAUCE\r\n", "[HIGH]top\x1a" "SAUCE\r\n"},
+      {"top\r\n\x1a", "top\r\n\x1a", "top\r\n\x1a"},
+      // Unknown letters, a ^F or ^K last on its line, ^F^FA and ^F ESC.
+      {"a\x06" "9b\x0b!c\x06" "A\r\n", "abc[USERNAME]\r\n", "a\x06" "9b\x0b!c[USERNAME]\r\n"},
+      {"\x06\x06" "A\r\n", "A\r\n", "\x06\x06" "A\r\n"},
+      {"\x06" ESC "[0m\r\n", "[0m\r\n", "\x06" ESC "[0m\r\n"},
+      {"mid\x06\r\nend\x0b", "mid\r\nend\r\n", "mid\x06\r\nend\x0b"},
+      {"\x0b\r\x06", "\r\n\r\n", "\x0b\r\x06"},
+      {"\x06\x06\x06", "\r\n", "\x06\x06\x06"},
+      // A ^F that a foreign string holds is copied with it either way.
+      {ESC "]0;t\x06", ESC "]0;t\x06\r\n", ESC "]0;t\x06"},
+  };
+  DecompileSettings keep;
+  keep.line_ends = LineEndRule::kCrLf;
+  keep.keep_unknown_codes = true;
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, TextReader::kBufferSize}) {
+      SCOPED_TRACE(testing::PrintToString(c.input) + " in chunks of " + std::to_string(chunk));
+      EXPECT_EQ(c.classic, Decompile(c.input, chunk, 3).output);
+      EXPECT_EQ(c.kept, Decompile(c.input, chunk, 3, keep).output);
     }
   }
 }

@@ -12,6 +12,7 @@ void TextReader::Open(std::unique_ptr<ByteSource> source) {
   source_done_ = false;
   pending_lf_ = false;
   line_ended_ = false;
+  line_end_feeds_ = 0;
 }
 
 int TextReader::Close() {
@@ -49,7 +50,10 @@ int TextReader::SkipPendingLf() {
   if (!pending_lf_) return 0;
   if (const int error = Fill()) return error;
   pending_lf_ = false;
-  if (pos_ < end_ && buffer_[pos_] == kLf) ++pos_;
+  if (pos_ < end_ && buffer_[pos_] == kLf) {
+    ++pos_;
+    ++line_end_feeds_;
+  }
   return 0;
 }
 
@@ -98,12 +102,9 @@ bool TextReader::TakeLinePart(std::string_view* part) {
   pos_ += span;
   line_ended_ = line_end != nullptr;
   if (!line_end) return false;
-  if (rule_ == LineEndRule::kCr) {
-    ++pos_;
-    pending_lf_ = true;
-  } else {
-    pos_ += 2;
-  }
+  // The CR; an LF after it goes with the next call (by kCrLf it is right there).
+  ++pos_;
+  pending_lf_ = true;
   return true;
 }
 
@@ -293,6 +294,17 @@ LineBuilder LineBuilder::Ended(LineBuilder out) {
   out.Keep(out.writer_->Write(std::string_view(kLineEnd, sizeof kLineEnd)));
   out.Start();
   return out;
+}
+
+std::size_t CountLineFeeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (const void* lf = std::memchr(from, kLf, static_cast<std::size_t>(end - from))) {
+    ++count;
+    from = static_cast<const char*>(lf) + 1;
+  }
+  return count;
 }
 
 int CopyRest(TextReader& reader, TextWriter& writer, bool* failed_read) {

@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -89,6 +90,9 @@ class TextReader {
   int ReadLineView(std::string_view* line, std::string* spill);
   // Whether the line just read ended at a line end, rather than at a Ctrl-Z or the end.
   bool LineEnded() const { return line_ended_; }
+  // The LFs of the line ends before the line just read, for lines as an editor counts
+  // them (every LF ends one); the LFs inside lines are the caller's to count.
+  std::uint64_t LineEndFeeds() const { return line_end_feeds_; }
   // One byte, or kEndOfInput. Keyboard use: a CR seen by ReadLine still swallows
   // the LF after it.
   static constexpr int kEndOfInput = -1;
@@ -122,7 +126,34 @@ class TextReader {
   bool source_done_ = false;
   bool pending_lf_ = false;
   bool line_ended_ = false;
+  std::uint64_t line_end_feeds_ = 0;
   LineEndRule rule_ = LineEndRule::kCr;
+};
+
+// The number of LFs in `text`.
+std::size_t CountLineFeeds(std::string_view text);
+
+// Lines of a file as an editor counts them, every LF ending one, over the lines that a
+// reader delivers: the line at which each one starts.
+class EditorLines {
+ public:
+  // From the reader's next line on, which is line `first`.
+  void Start(const TextReader& reader, std::size_t first = 1) {
+    base_ = first;
+    feeds_at_start_ = reader.LineEndFeeds();
+    text_feeds_ = 0;
+  }
+  // Right after a line is read: where it starts.
+  std::size_t LineStart(const TextReader& reader) const {
+    return base_ + text_feeds_ + static_cast<std::size_t>(reader.LineEndFeeds() - feeds_at_start_);
+  }
+  // After the line: its LFs count for the lines after it.
+  void Passed(std::string_view line) { text_feeds_ += CountLineFeeds(line); }
+
+ private:
+  std::size_t base_ = 1;
+  std::uint64_t feeds_at_start_ = 0;
+  std::size_t text_feeds_ = 0;
 };
 
 // Writes lines with CR LF through a buffer. All calls return 0 or an error number.

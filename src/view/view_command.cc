@@ -207,9 +207,10 @@ class ViewIncludes : public IncludeFiles {
   std::vector<std::string>* opened_;
 };
 
-// Compiles a source held in memory with ANSI codes, as vorncom /a does, with its
-// warnings; what follows a Ctrl-Z (a SAUCE record) is kept after the last line. A
-// missing include is an input problem that still lets the screen show.
+// Compiles a source held in memory with ANSI codes, as vorn compile -a does, with its
+// warnings; what follows a Ctrl-Z (a SAUCE record) is kept after the last line, as the
+// compiler copies it. A missing include is an input problem that still lets the screen
+// show.
 bool CompileSource(const std::string& input, const std::string& name,
                    const std::string& source, std::string* compiled, std::string* err,
                    bool* include_missing, std::vector<std::string>* included) {
@@ -219,6 +220,8 @@ bool CompileSource(const std::string& input, const std::string& name,
   Diagnostics diagnostics(warnings);
   CompilerState state;
   state.AnsiEnabled = true;
+  // As vorn compile writes it.
+  state.line_ends = LineEndRule::kCrLf;
   state.console = &console;
   state.includes = &includes;
   state.diagnostics = &diagnostics;
@@ -248,8 +251,6 @@ bool CompileSource(const std::string& input, const std::string& name,
     *err += Message(name, "an include could not be read: " + SystemErrorText(failure.error));
     return false;
   }
-  const std::size_t ctrl_z = source.find(kCtrlZ);
-  if (ctrl_z != std::string::npos) compiled->append(source, ctrl_z, std::string::npos);
   if (compiled->size() > kMaxViewInputBytes) {
     *err += Message(name, "the compiled text is larger than 16 MiB");
     return false;

@@ -395,8 +395,8 @@ run compile --utf8 euro.src bad.src glyphs.src
 expect_status 1
 expect_err "vorn: euro.src:3: U+20AC '\u20ac' has no CP437 form\nvorn: bad.src:2: invalid UTF-8 (byte E9)\n"
 expect_absent euro.ans bad.ans
-# A picture of CR is a CR, and so a line end.
-expect_file glyphs.ans '\x01\x7f\r\n|\x7f\xff\r\n'
+# A picture of CR is a CR: a byte of its line, as only CR LF ends one.
+expect_file glyphs.ans '\x01\x7f\r|\x7f\xff\r\n'
 
 # --- refusals ---------------------------------------------------------------------------
 

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# vorn compile and decompile write the same bytes as vorncom and vorndec: on the
-# generated inputs of the golden test and on every file of the shared corpus, one file
-# at a time and in one parallel run over all of them; and a decompile with --utf8 then
-# a compile with --utf8 gives the same bytes as the two without it.
+# vorn compile and decompile write the same bytes as vorncom and vorndec, except where
+# vorn keeps what the classic programs change: a bare CR stays a byte of its line, a
+# last line without a line end is written without one, and a ^F or ^K whose letter has
+# no keyword is kept. kept.py works those bytes out for each file from the classic
+# program's output: the classic program runs on a copy whose bare CRs stand in as
+# another byte, and the last line and the kept codes are put back as they were. This
+# holds on the generated inputs of the golden test and on every file of the shared
+# corpus, one file at a time and in one parallel run over all of them; and a decompile
+# with --utf8 then a compile with --utf8 gives the same bytes as the two without it.
 #
 #   run.sh BIN_DIR
 #
@@ -25,10 +30,11 @@ differs() {
   failures=$((failures + 1))
 }
 
-# same CLASSIC_OUTPUT VORN_OUTPUT WHAT
+# same EXPECTED VORN_OUTPUT WHAT
 same() {
   compared=$((compared + 1))
-  cmp -s "$1" "$2" || differs "$3: vorn's output differs from the classic program's"
+  [ -s "$1" ] || [ ! -s "$2" ] || { differs "$3: no expectation was worked out"; return; }
+  cmp -s "$1" "$2" || differs "$3: vorn's output differs from the classic program's (kept.py)"
 }
 
 # The name vorn gives the source of a display file: the extension .SRC when the display
@@ -39,22 +45,36 @@ source_of() {
 }
 
 # compare_set FOLDER KIND NAME...: each display file (KIND ans) or source (KIND src) of
-# FOLDER through both programs, run in FOLDER so that includes are found alike.
+# FOLDER through both programs, run in FOLDER so that includes are found alike: vorn
+# on the files themselves, the classic programs on their copies in FOLDER/hidden (the
+# files of FOLDER, include files too, with the bare CRs standing in as another byte).
 compare_set() {
   local folder=$1 kind=$2
   shift 2
   local name base
+  rm -rf "$folder/hidden"
+  mkdir -p "$folder/hidden"
+  (cd "$folder" && find . -maxdepth 1 -type f -printf '%P\0' |
+    xargs -0 "$python" "$here/kept.py" hide . hidden) ||
+    { differs "kept.py hide failed in $folder"; return; }
   (
     cd "$folder" || exit 1
-    mkdir -p classic each bulk utf8
+    mkdir -p classic expected each bulk utf8
     for name in "$@"; do
       base=${name%.*}
       if [ "$kind" = ans ]; then
-        "$bin_dir/vorndec" "$name" "classic/$base.src" < /dev/null > /dev/null
+        (cd hidden && "$bin_dir/vorndec" "$name" "../classic/$base.src" < /dev/null > /dev/null)
+        "$python" "$here/kept.py" expect decompile "$name" "classic/$base.src" \
+          "hidden/$name.stand-in" > "expected/$base.src"
         "$vorn" decompile -q -o "each/$base.src" "$name"
       else
-        "$bin_dir/vorncom" "$name" "classic/$base.ansi.ans" /a < /dev/null > /dev/null 2>&1
-        "$bin_dir/vorncom" "$name" "classic/$base.ans" < /dev/null > /dev/null 2>&1
+        (cd hidden &&
+          "$bin_dir/vorncom" "$name" "../classic/$base.ansi.ans" /a < /dev/null > /dev/null 2>&1
+          "$bin_dir/vorncom" "$name" "../classic/$base.ans" < /dev/null > /dev/null 2>&1)
+        for out in "$base.ansi.ans" "$base.ans"; do
+          "$python" "$here/kept.py" expect compile "$name" "classic/$out" \
+            "hidden/$name.stand-in" > "expected/$out"
+        done
         "$vorn" compile -q -a -o "each/$base.ansi.ans" "$name"
         "$vorn" compile -q -o "each/$base.ans" "$name"
       fi
@@ -69,12 +89,13 @@ compare_set() {
   for name in "$@"; do
     base=${name%.*}
     if [ "$kind" = ans ]; then
-      same "$folder/classic/$base.src" "$folder/each/$base.src" "decompile $name"
-      same "$folder/classic/$base.src" "$folder/bulk/$(source_of "$name")" "decompile -j 8 $name"
+      same "$folder/expected/$base.src" "$folder/each/$base.src" "decompile $name"
+      same "$folder/expected/$base.src" "$folder/bulk/$(source_of "$name")" "decompile -j 8 $name"
     else
-      same "$folder/classic/$base.ansi.ans" "$folder/each/$base.ansi.ans" "compile -a $name"
-      same "$folder/classic/$base.ans" "$folder/each/$base.ans" "compile $name"
-      same "$folder/classic/$base.ansi.ans" "$folder/bulk/$base.ansi.ans" "compile -a -j 8 $name"
+      same "$folder/expected/$base.ansi.ans" "$folder/each/$base.ansi.ans" "compile -a $name"
+      same "$folder/expected/$base.ans" "$folder/each/$base.ans" "compile $name"
+      same "$folder/expected/$base.ansi.ans" "$folder/bulk/$base.ansi.ans" \
+        "compile -a -j 8 $name"
     fi
   done
 }
@@ -120,10 +141,10 @@ if [ -d "$corpus" ]; then
   names=()
   for f in "$copy"/*; do names+=("$(basename "$f")"); done
   compare_set "$copy" ans "${names[@]}"
-  # Their sources, decompiled by vorndec, compiled back both ways.
+  # Their sources, as vorn decompile writes them, compiled back both ways.
   sources=()
   for name in "${names[@]}"; do
-    cp "$copy/classic/${name%.*}.src" "$copy/${name%.*}.src"
+    cp "$copy/expected/${name%.*}.src" "$copy/${name%.*}.src"
     sources+=("${name%.*}.src")
   done
   compare_set "$copy" src "${sources[@]}"

@@ -2,7 +2,7 @@
 must give back for its compiled form (with ANSI codes): the same text, the keywords in
 upper case.
 
-    generate.py SEED LINES SOURCE EXPECTED
+    generate.py SEED LINES SOURCE EXPECTED [vorn]
 
 The lines avoid what the rules change on the way, so that nothing needs normalising:
 - No bracket and no control byte in the text, and no INCLUDE.
@@ -14,6 +14,11 @@ The lines avoid what the rules change on the way, so that nothing needs normalis
   [RESET][UP]xm to ESC[0;Axm). Text between keywords is at least 3 characters.
 - One line in ten is long (40 to 80 pieces, often past 255 characters): the decompiler
   keeps every line whole, however long.
+
+With "vorn", the file is for vorn compile -a and vorn decompile, which keep line ends
+and unknown codes: the text also holds bare CRs, ^F and ^K with a byte that has no
+keyword (a digit past 2, a sign, ESC, another ^F), ^F or ^K last on a line, and the
+last line ends without CR LF for odd seeds.
 """
 import os
 import random
@@ -54,8 +59,14 @@ def keyword(rng, name):
     return "[%s]" % written, "[%s]" % name
 
 
+# Bytes that vorn keeps as they are: a bare CR, and codes of the host without a keyword.
+KEPT_BYTES = [b"\r", b"\x06" b"9", b"\x0b!", b"\x06@", b"\x06\x1b", b"\x06\x06", b"\x0b\x0b",
+              b"\x06\r"]
+
+
 def main():
     seed, count, source_name, expected_name = sys.argv[1:5]
+    vorn = sys.argv[5:6] == ["vorn"]
     rng = random.Random(int(seed))
     # Every keyword at least once, then at random.
     pending = list(CODE_KEYWORDS)
@@ -75,16 +86,25 @@ def main():
                 text_before = False
             else:
                 text = bytes(rng.choice(TEXT_BYTES) for _ in range(rng.randint(3, 12)))
+                if vorn and rng.random() < 0.3:
+                    kept = rng.choice(KEPT_BYTES)
+                    at = rng.randint(0, len(text))
+                    text = text[:at] + kept + text[at:]
                 line_in += text
                 line_out += text
                 text_before = True
+        if vorn and rng.random() < 0.1:
+            # A ^F or ^K that ends its line.
+            line_in += b"\x06"
+            line_out += b"\x06"
         source.append(line_in)
         expected.append(line_out)
     assert not pending, "too few lines for every keyword"
+    last_end = b"" if vorn and int(seed) % 2 == 1 else b"\r\n"
     with open(source_name, "wb") as f:
-        f.write(b"".join(line + b"\r\n" for line in source))
+        f.write(b"\r\n".join(source) + last_end)
     with open(expected_name, "wb") as f:
-        f.write(b"".join(line + b"\r\n" for line in expected))
+        f.write(b"\r\n".join(expected) + last_end)
 
 
 main()

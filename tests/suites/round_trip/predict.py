@@ -1,7 +1,7 @@
 """What the round trip of a display file must give, restated from the rules on their own:
 the source that vorndec writes for it, and what vorncom /a compiles that source back to.
 
-    predict.py NAME ORIGINAL SOURCE COMPILED
+    predict.py [--vorn] NAME ORIGINAL SOURCE COMPILED
 
 compares SOURCE (vorndec's output) and COMPILED (vorncom /a on it) with the prediction,
 byte for byte, and prints one line for the file: whether it came back unchanged, else
@@ -17,6 +17,10 @@ The compiled file comes back exactly, except in these classes:
   plain keyword   plain text of the file that reads as a keyword ("[RED]" in the art)
   line end        a line ended by a bare CR, or a last line without a line end: every
                   line is written with CR LF
+
+With --vorn, SOURCE and COMPILED are vorn decompile's and vorn compile -a's: lines end
+only at CR LF, a last line without one is written without one, and unknown codes are
+kept as raw bytes, so that "lost code" and "line end" do not occur.
 """
 import os
 import re
@@ -119,15 +123,19 @@ def keyword_text(name, numbers):
     return b"[" + name.encode() + b"(" + b",".join(numbers) + b")]"
 
 
-def decode_line(line, classes):
-    """The source pieces of a compiled line: ("keyword", text, code) or ("raw", bytes)."""
+def decode_line(line, classes, keep_codes=False):
+    """The source pieces of a compiled line: ("keyword", text, code) or ("raw", bytes).
+    With keep_codes (vorn), a ^F or ^K without a row, or last on the line, is raw."""
     pieces = []
     i = 0
     while i < len(line):
         c = line[i]
         if c in (CTRL_F, CTRL_K):
             if i + 1 >= len(line):
-                classes.add("lost code")
+                if keep_codes:
+                    pieces.append(("raw", line[i:]))
+                else:
+                    classes.add("lost code")
                 i += 1
                 continue
             letter = line[i + 1]
@@ -137,6 +145,8 @@ def decode_line(line, classes):
                 if upper != letter:
                     classes.add("lower case")
                 pieces.append(("keyword", keyword_text(name, ()), code_of(name)))
+            elif keep_codes:
+                pieces.append(("raw", line[i:i + 2]))
             else:
                 classes.add("lost code")
             i += 2
@@ -272,18 +282,34 @@ def split_lines(text):
     return lines
 
 
-def predict(original):
-    """(source, compiled, {class: lines}) for a compiled display file."""
+def split_cr_lf_lines(text):
+    """The same by vorn's rule: only CR LF ends a line."""
+    lines = []
+    i = 0
+    while i < len(text):
+        end = text.find(b"\r\n", i)
+        if end < 0:
+            lines.append((text[i:], b""))
+            break
+        lines.append((text[i:end], b"\r\n"))
+        i = end + 2
+    return lines
+
+
+def predict(original, vorn=False):
+    """(source, compiled, {class: lines}) for a compiled display file; with vorn, for
+    vorn decompile and vorn compile -a, which keep line ends and unknown codes."""
     ctrl_z = original.find(bytes([CTRL_Z]))
     text, tail = (original, b"") if ctrl_z < 0 else (original[:ctrl_z], original[ctrl_z:])
     source, compiled = bytearray(), bytearray()
     counts = {}
-    for content, ending in split_lines(text):
+    for content, ending in (split_cr_lf_lines if vorn else split_lines)(text):
         classes = set()
-        if ending != b"\r\n":
+        if ending != b"\r\n" and not vorn:
             classes.add("line end")
-        pieces = decode_line(content, classes)
-        source += b"".join(p[1] for p in pieces) + b"\r\n"
+        written_end = ending if vorn else b"\r\n"
+        pieces = decode_line(content, classes, keep_codes=vorn)
+        source += b"".join(p[1] for p in pieces) + written_end
         line = bytearray()
         run = bytearray()
         for piece in pieces + [("keyword", b"", b"")]:
@@ -294,8 +320,8 @@ def predict(original):
             run = bytearray()
             line += piece[2]
         merged = merge(bytes(line))
-        compiled += merged + b"\r\n"
-        if merged == content and ending == b"\r\n":
+        compiled += merged + written_end
+        if merged == content and ending == written_end:
             continue
         if not classes:
             # Only the merge is left to change a line: it joined touching sequences.
@@ -311,9 +337,13 @@ def first_difference(a, b):
 
 
 def main():
-    name, original_path, source_path, compiled_path = sys.argv[1:5]
+    arguments = sys.argv[1:]
+    vorn = arguments[:1] == ["--vorn"]
+    if vorn:
+        arguments = arguments[1:]
+    name, original_path, source_path, compiled_path = arguments[:4]
     original = open(original_path, "rb").read()
-    source, compiled, counts = predict(original)
+    source, compiled, counts = predict(original, vorn)
     failed = False
     for what, path, want in (("source", source_path, source),
                              ("compiled", compiled_path, compiled)):

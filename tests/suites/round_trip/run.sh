@@ -6,10 +6,14 @@
 # 1. Generated source files (generate.py: plain text and all 98 code keywords with
 #    valid arguments, in random case), compiled with ANSI codes and decompiled, must
 #    give back the same text with the keywords in upper case, byte for byte.
+#    The same through vorn compile -a and vorn decompile, with bare CRs, unknown codes
+#    of the host and a last line with and without its line end in the text, which vorn
+#    keeps (generate.py ... vorn).
 # 2. Every file of the shared corpus: decompile, then compile with ANSI codes; the source
 #    and the compiled file must be exactly what predict.py derives from the rules (the
-#    same bytes, except in the classes it lists). Exits 77 (skipped) after part 1 when
-#    the corpus is not there.
+#    same bytes, except in the classes it lists), for vorndec and vorncom /a and for vorn
+#    decompile and vorn compile -a (predict.py --vorn). Exits 77 (skipped) after part 1
+#    when the corpus is not there.
 set -u
 . "$(dirname "$0")/../lib.sh"
 suite_start BIN_DIR "$@"
@@ -41,6 +45,20 @@ for seed in 1 2 3; do
   fi
 done
 
+for seed in 1 2 3 4; do
+  rm -f gen.src gen.ans back.src
+  "$python" "$here/generate.py" "$seed" 300 gen.src want.src vorn || exit 1
+  "$bin_dir/vorn" compile -q -a -o gen.ans gen.src || { echo "vorn compile: failed"; exit 1; }
+  "$bin_dir/vorn" decompile -q -o back.src gen.ans || { echo "vorn decompile: failed"; exit 1; }
+  if cmp -s want.src back.src; then
+    echo "generated source through vorn, seed $seed: ok"
+  else
+    echo "generated source through vorn, seed $seed: differs (expected, then actual):"
+    diff <(tr '\r\033' '\n~' <want.src) <(tr '\r\033' '\n~' <back.src) | head -20
+    failed=1
+  fi
+done
+
 if [ ! -d "$corpus" ]; then
   echo "No corpus at $corpus: skipping its round trips."
   [ $failed = 0 ] && exit 77
@@ -48,6 +66,7 @@ if [ ! -d "$corpus" ]; then
 fi
 count=0
 same=0
+vorn_same=0
 for file in "$corpus"/*; do
   [ -f "$file" ] || continue
   rm -f in.ans first.src again.ans
@@ -56,7 +75,14 @@ for file in "$corpus"/*; do
   run vorncom first.src again.ans /a
   "$python" "$here/predict.py" "$(basename "$file")" in.ans first.src again.ans || failed=1
   cmp -s in.ans again.ans && same=$((same + 1))
+  rm -f first.src again.ans
+  "$bin_dir/vorn" decompile -q -o first.src in.ans || { echo "vorn decompile: failed"; exit 1; }
+  "$bin_dir/vorn" compile -q -a -o again.ans first.src || { echo "vorn compile: failed"; exit 1; }
+  "$python" "$here/predict.py" --vorn "$(basename "$file") (vorn)" in.ans first.src \
+    again.ans || failed=1
+  cmp -s in.ans again.ans && vorn_same=$((vorn_same + 1))
   count=$((count + 1))
 done
-echo "$count corpus files round-tripped as predicted; $same of them come back byte for byte."
+echo "$count corpus files round-tripped as predicted; $same of them come back byte for byte"
+echo "through vorndec and vorncom, $vorn_same through vorn."
 exit $failed

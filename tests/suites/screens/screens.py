@@ -16,6 +16,12 @@ A line whose screens differ without a cause fails the run. After a difference th
 round trip's screen takes over the original's state, so that each difference is
 charged to the line that made it.
 
+vorn's round trip (vorn decompile, then vorn compile -a) keeps line ends and unknown
+codes, so it is held to more: the final screen of every file, played as the host sends
+it (a CR ends a line and CR LF follows every line that has a line end), must be the
+original's, cells and attributes, with one cause only: plain text that reads as a
+keyword (brackets).
+
 Usage: screens.py BIN_DIR CORPUS_DIR    check every file, print the table
        screens.py --self-test           check the checker on hand-made cases
 """
@@ -360,13 +366,70 @@ def check_file(bin_dir, path):
     return check_data(bin_dir, original)
 
 
+def host_feed(data):
+    """What the host sends for a display file: each line as it reads them, its codes
+    taken out, and CR LF after each line that had a line end."""
+    return b"".join(host_view(content) + (CR_LF if ending else b"")
+                    for content, ending in split_lines(data))
+
+
+def final_screen(data):
+    player = Player()
+    player.feed(host_feed(data))
+    return player.cells(), player.screen.cursor.attrs
+
+
+def vorn_round_trip(bin_dir, work, data):
+    """Runs vorn decompile, then vorn compile -a, on data; returns the compiled bytes."""
+    with open(os.path.join(work, "in.ans"), "wb") as f:
+        f.write(data)
+    vorn = os.path.join(bin_dir, "vorn")
+    run([vorn, "decompile", "-q", "-f", "-o", "vorn.src", "in.ans"], work)
+    run([vorn, "compile", "-q", "-a", "-f", "-o", "vorn.ans", "vorn.src"], work)
+    with open(os.path.join(work, "vorn.ans"), "rb") as f:
+        return f.read()
+
+
+def check_vorn_data(bin_dir, original):
+    """(whether the final screens agree, whether the file has plain keyword text)."""
+    with tempfile.TemporaryDirectory(prefix="vorn-screens.") as work:
+        compiled = vorn_round_trip(bin_dir, work, original)
+    if not compiled.endswith(tail_of(original)):
+        raise RuntimeError("vorn: the bytes from the Ctrl-Z on did not come through")
+    brackets = any("brackets" in line_causes(content) for content, _ in split_lines(original))
+    return final_screen(original) == final_screen(compiled), brackets
+
+
+def check_vorn_file(bin_dir, path):
+    with open(path, "rb") as f:
+        return check_vorn_data(bin_dir, f.read())
+
+
+def check_vorn_corpus(bin_dir, names, paths, pool):
+    failures = 0
+    same = 0
+    for name, (equal, brackets) in zip(names, pool.map(check_vorn_file, [bin_dir] * len(names),
+                                                        paths)):
+        if equal:
+            same += 1
+        elif brackets:
+            print(f"{name}: vorn's round trip draws another screen (plain keyword text)")
+        else:
+            print(f"{name}: vorn's round trip draws another final screen")
+            failures += 1
+    print(f"vorn: {same} of {len(names)} files draw the same final screen after their "
+          f"round trip through vorn")
+    return failures
+
+
 def check_corpus(bin_dir, corpus):
     names = sorted(os.listdir(corpus), key=str.lower)
     names = [n for n in names if os.path.isfile(os.path.join(corpus, n))]
     workers = min(4, os.cpu_count() or 1)
+    paths = [os.path.join(corpus, n) for n in names]
     with concurrent.futures.ProcessPoolExecutor(workers) as pool:
-        results = list(pool.map(check_file, [bin_dir] * len(names),
-                                [os.path.join(corpus, n) for n in names]))
+        results = list(pool.map(check_file, [bin_dir] * len(names), paths))
+        vorn_failures = check_vorn_corpus(bin_dir, names, paths, pool)
     width = max(len(n) for n in names)
     print(f"{'file':<{width}}  lines  differing lines  differing cells  classes")
     failures = 0
@@ -385,7 +448,7 @@ def check_corpus(bin_dir, corpus):
     same_cells = sum(1 for r in results if r["cells"] == 0)
     print(f"{same_cells} files draw the same cells after every line; "
           f"{totals['identical']} have the same screen state too")
-    return 1 if failures else 0
+    return 1 if failures or vorn_failures else 0
 
 
 ESC = b"\x1b"
@@ -420,8 +483,25 @@ SELF_TESTS = [
 ]
 
 
+# (name, original, vorn's round trip, whether the final screens must agree)
+VORN_SELF_TESTS = [
+    ("same bytes", b"a\r\nb", b"a\r\nb", True),
+    ("a line end added to a full screen", b"x\r\n" * 24 + b"bottom", b"x\r\n" * 24 + b"bottom\r\n",
+     False),
+    ("a bare CR and CR LF draw alike", b"ab\rc\r\n", b"ab\r\nc\r\n", True),
+    ("a lost character", b"abc", b"ab", False),
+    ("an unknown code shows nothing", b"a\x06" b"9b", b"ab", True),
+    ("a lost colour", ESC + b"[31mX", b"X", False),
+]
+
+
 def self_test():
     failures = 0
+    for name, original, trip, agree in VORN_SELF_TESTS:
+        if (final_screen(original) == final_screen(trip)) != agree:
+            print(f"self-test (vorn) '{name}': expected the screens to "
+                  f"{'agree' if agree else 'differ'}")
+            failures += 1
     for name, original, output, expected in SELF_TESTS:
         sources = [o[0] if isinstance(o, tuple) else o for o in output]
         compiled = [o[1] if isinstance(o, tuple) else o for o in output]
@@ -430,7 +510,7 @@ def self_test():
         if got != expected:
             print(f"self-test '{name}': expected {expected}, got {got} {r['unexplained']}")
             failures += 1
-    total = len(SELF_TESTS)
+    total = len(SELF_TESTS) + len(VORN_SELF_TESTS)
     print(f"self-test: {total - failures} of {total} cases as expected")
     return 1 if failures else 0
 
