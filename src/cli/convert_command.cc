@@ -785,8 +785,13 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
   if (threads > count) threads = static_cast<unsigned>(count);
   if (threads > kMaxJobs) threads = kMaxJobs;
 
+  // vorn check shows every warning unless asked otherwise; the conversions keep the
+  // classic compiler's limit, which suits a console.
+  const std::size_t warning_limit =
+      conversion == Conversion::kCheck ? line.max_warnings : kWarningLimit;
   ConvertSettings settings = line.settings;
   settings.outputs = &plan.outputs;
+  settings.warning_texts = line.quiet ? 0 : warning_limit;
   FolderFailures folder_failures;
   settings.folder_failures = &folder_failures;
   std::vector<JobResult> results(count);
@@ -818,10 +823,6 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
   BatchProgress progress(StandardErrorIsTerminal() && !line.quiet,
                          std::string("vorn ") + CommandName(conversion), counted_files,
                          plan.bytes);
-  // vorn check shows every warning unless asked otherwise; the conversions keep the
-  // classic compiler's limit, which suits a console.
-  const std::size_t warning_limit =
-      conversion == Conversion::kCheck ? line.max_warnings : kWarningLimit;
   bool failed = false;
   bool warned = false;
   std::size_t printed = 0;
@@ -877,6 +878,8 @@ int RunJobs(Conversion conversion, const CommandLine& line, const Plan& plan) {
           }
           text += message.line;
         }
+        // A file's warnings past the run's limit came without their text.
+        if (!line.quiet) warnings_not_shown += result.warnings_without_text;
       }
       files_done = done_count;
     }

@@ -295,11 +295,16 @@ namespace {
 // files read, when not null.
 IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReader& reader,
                   TextWriter& writer, const FileIdentity* output, Failure* failure,
-                  WarningList* warnings, std::vector<std::string>* opened) {
+                  WarningList* warnings, std::vector<std::string>* opened,
+                  std::size_t* reported = nullptr) {
   SilentConsole console;
   SearchedIncludes includes(job.input, settings, output, failure, opened);
-  // The run limits how many warnings are shown, over all its files.
-  Diagnostics diagnostics(*warnings, static_cast<std::size_t>(-1));
+  // The run limits how many warnings are shown, over all its files; a file needs the
+  // text of no more than that many. Making the texts of all of them took half of the
+  // time of vorn compile -a on the benchmark's source, with 30,000 warnings. Every
+  // include that cannot be opened stays on the list, since the job acts on it.
+  Diagnostics diagnostics(*warnings, settings.warning_texts);
+  diagnostics.PassAlways(WarningKind::kIncludeNotOpened);
   CompilerState state;
   state.AnsiEnabled = settings.ansi;
   // Lines end only at CR LF, and a last line without one is written without one.
@@ -309,7 +314,9 @@ IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReade
   state.includes = &includes;
   state.diagnostics = &diagnostics;
   state.source_name = ShownName(job.input);
-  return CompileFile(state, reader);
+  const IoFailure converted = CompileFile(state, reader);
+  if (reported != nullptr) *reported = diagnostics.reported();
+  return converted;
 }
 
 // Whether any of `files` was changed after `time`; a file that cannot be looked at
@@ -475,6 +482,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   TextWriter writer(std::make_unique<GuardedSink>(std::move(sink), output_name, &failure));
 
   WarningList warnings;
+  std::size_t reported = 0;
   IoFailure converted;
   if (settings.conversion == Conversion::kDecompile) {
     SilentConsole console;
@@ -486,7 +494,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   } else {
     converted = Compile(job, settings, reader, writer,
                         output_exists ? &output_identity : nullptr, &failure, &warnings,
-                        nullptr);
+                        nullptr, &reported);
   }
   // Every failure of a file is kept by its guard, with the file's name.
   const int closed = writer.Close();
@@ -504,6 +512,10 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     }
     result.messages.push_back({JobMessage::kWarning, FormatWarning(warning) + "\n"});
     ++result.warnings;
+  }
+  if (reported > warnings.warnings().size()) {
+    result.warnings_without_text = reported - warnings.warnings().size();
+    result.warnings += result.warnings_without_text;
   }
   if (failure.failed) return error(failure.message);
   if (safe_output) {

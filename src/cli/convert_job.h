@@ -64,6 +64,9 @@ struct ConvertSettings {
   std::vector<std::string> include_folders;
   const RunOutputs* outputs = nullptr;
   FolderFailures* folder_failures = nullptr;
+  // How many warnings of a file the run can show at most: only those get their text,
+  // the rest are counted (with -q none; the run shows no more than its limit).
+  std::size_t warning_texts = static_cast<std::size_t>(-1);
 };
 
 // Why -r does not take a file it finds in a folder.
@@ -95,6 +98,8 @@ struct JobResult {
   std::string folder;
   std::string folder_error;
   std::size_t warnings = 0;
+  // Of those, the ones past the settings' warning_texts, which have no message.
+  std::size_t warnings_without_text = 0;
   std::vector<JobMessage> messages;
 };
 

@@ -44,7 +44,7 @@ std::string FormatWarning(const Warning& warning) {
 
 void Diagnostics::Report(std::string_view file, std::size_t line, WarningKind kind,
                          std::string text) {
-  if (++reported_ > limit_) return;
+  if (++reported_ > limit_ && !(pass_always_ && kind == always_kind_)) return;
   Warning warning;
   warning.file.assign(file.data(), file.size());
   warning.line = line;

@@ -64,6 +64,12 @@ class Diagnostics {
       : sink_(sink), limit_(limit) {}
 
   void Report(std::string_view file, std::size_t line, WarningKind kind, std::string text);
+  // Passes every warning of `kind` on, past the limit too (and counts it): a caller that
+  // acts on those warnings sees them all.
+  void PassAlways(WarningKind kind) {
+    pass_always_ = true;
+    always_kind_ = kind;
+  }
   // Whether the next warning is passed on; when not, Count() is all it needs, and its
   // text need not be made.
   bool Shows() const { return reported_ < limit_; }
@@ -77,6 +83,8 @@ class Diagnostics {
   WarningSink& sink_;
   std::size_t limit_;
   std::size_t reported_ = 0;
+  bool pass_always_ = false;
+  WarningKind always_kind_ = WarningKind::kNearKeyword;
 };
 
 // The texts of the warnings, so that every program words them alike. Keyword texts

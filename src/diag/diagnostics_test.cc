@@ -74,6 +74,22 @@ TEST(Diagnostics, PassesTheFirstOnAndCountsTheRest) {
   EXPECT_EQ(4u, diagnostics.reported());
 }
 
+// A kind passed always reaches the sink past the limit too, and still counts; the
+// others past the limit do not, even with no limit at all left.
+TEST(Diagnostics, PassesAKindAlwaysWhenAsked) {
+  WarningList list;
+  Diagnostics diagnostics(list, 0);
+  diagnostics.PassAlways(WarningKind::kIncludeNotOpened);
+  EXPECT_FALSE(diagnostics.Shows());
+  diagnostics.Report("a.src", 1, WarningKind::kNearKeyword, "one");
+  diagnostics.Report("a.src", 2, WarningKind::kIncludeNotOpened, "two");
+  diagnostics.Count();
+  diagnostics.Report("a.src", 4, WarningKind::kIgnoredPart, "four");
+  ASSERT_EQ(1u, list.warnings().size());
+  EXPECT_EQ("a.src:2: warning: two", FormatWarning(list.warnings()[0]));
+  EXPECT_EQ(4u, diagnostics.reported());
+}
+
 TEST(FormatWarning, ShowsControlBytesAsText) {
   Warning warning;
   warning.file = "a\tb";
