@@ -3,7 +3,8 @@
 // pieces the file is fed in; the rest is the display file. Properties: the grid keeps
 // its shape and the cursor stays on it, the pieces do not change the screen or the
 // events, every event names a line that was shown, every filled code has a field, the
-// text view has no more lines than rows, and the SAUCE reader stays inside the bytes.
+// text view has no more lines than rows, every cell's 24-bit colours are in the grid's
+// table, and the SAUCE reader stays inside the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(grid.cells.size() == static_cast<std::size_t>(grid.rows) * grid.columns);
   FUZZ_CHECK(whole.row >= 0 && whole.row < grid.rows);
   FUZZ_CHECK(whole.column >= 0 && whole.column < grid.columns);
+  for (const vorn::Cell& cell : grid.cells) {
+    FUZZ_CHECK(cell.colours <= grid.true_colours.size());
+  }
   for (const vorn::HostEvent& event : whole.events) {
     FUZZ_CHECK(event.line >= 1 && event.line <= whole.lines);
   }
@@ -92,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run pieces = Show(file, options, caller, piece);
   FUZZ_CHECK(pieces.grid.rows == grid.rows);
   FUZZ_CHECK(pieces.grid.cells == grid.cells);
+  FUZZ_CHECK(pieces.grid.palette == grid.palette);
+  FUZZ_CHECK(pieces.grid.true_colours == grid.true_colours);
   FUZZ_CHECK(pieces.row == whole.row && pieces.column == whole.column);
   FUZZ_CHECK(pieces.lines == whole.lines);
   FUZZ_CHECK(SameEvents(pieces, whole));
@@ -103,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string cells = vorn::ScreenCells(grid);
   std::size_t cell_lines = 0;
   for (const char c : cells) cell_lines += c == '\n';
-  FUZZ_CHECK(cell_lines == 2 * static_cast<std::size_t>(grid.rows));
+  // A third line a row shows the colours that the attributes do not hold.
+  FUZZ_CHECK(cell_lines == (grid.HasTrueColours() ? 3 : 2) * static_cast<std::size_t>(grid.rows));
 
   const vorn::SauceRecord sauce = vorn::ReadSauce(file, file.size());
   if (sauce.present) {

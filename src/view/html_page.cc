@@ -106,18 +106,37 @@ void AppendSpanClass(std::uint8_t attribute, int width, const HtmlPageOptions& o
   *out += "\" style=\"width:" + std::to_string(width) + "px\">";
 }
 
+// A cell whose colours the classes do not hold (24-bit colours, a changed palette)
+// gets them in its span's style.
+void AppendSpan(const ScreenGrid& grid, const Cell& cell, bool default_palette, int width,
+                const HtmlPageOptions& options, std::string* out) {
+  if (cell.colours == 0 && default_palette) {
+    AppendSpanClass(cell.attribute, width, options, out);
+    return;
+  }
+  const CellColours shown = grid.Shown(cell);
+  *out += "<span";
+  if (Blinks(cell.attribute) && options.blink && !options.ice) *out += " class=\"k\"";
+  *out += " style=\"color:" + Hex(shown.foreground) + ";background:" + Hex(shown.background) +
+          ";width:" + std::to_string(width) + "px\">";
+}
+
 void AppendGrid(const ScreenGrid& grid, const HtmlPageOptions& options, std::string* out) {
   const int cell_width = options.font != nullptr ? options.font->cell_width : 8;
+  const bool default_palette = grid.palette == DefaultPalette();
   *out += "<div class=\"screen\" style=\"width:" + std::to_string(grid.columns * cell_width) +
           "px;height:" + std::to_string(grid.rows * kCellHeight) + "px\">\n";
   for (int row = 0; row < grid.rows; ++row) {
     *out += "<div>";
     int column = 0;
     while (column < grid.columns) {
-      const std::uint8_t attribute = grid.At(row, column).attribute;
+      const Cell& first = grid.At(row, column);
       int end = column;
-      while (end < grid.columns && grid.At(row, end).attribute == attribute) ++end;
-      AppendSpanClass(attribute, (end - column) * cell_width, options, out);
+      while (end < grid.columns && grid.At(row, end).attribute == first.attribute &&
+             grid.At(row, end).colours == first.colours) {
+        ++end;
+      }
+      AppendSpan(grid, first, default_palette, (end - column) * cell_width, options, out);
       for (; column < end; ++column) {
         const std::uint8_t glyph = grid.At(row, column).glyph;
         switch (glyph) {

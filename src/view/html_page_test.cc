@@ -88,6 +88,25 @@ TEST(HtmlPage, CellsAreAsWideAsTheFont) {
       ScreenOf(RenderHtmlPage({{grid, ""}}, options)));
 }
 
+TEST(HtmlPage, TrueColoursAndAChangedPaletteGoInTheSpansStyle) {
+  ScreenGrid grid = MakeGrid(4, 1, "abcd", "\x07\x07\x87\x14");
+  grid.true_colours = {{{1, 2, 3}, {250, 240, 230}}};
+  grid.At(0, 1).colours = 1;
+  grid.At(0, 2).colours = 1;  // blinks, with its own colours
+  EXPECT_EQ(
+      "<div class=\"screen\" style=\"width:32px;height:16px\">\n"
+      "<div><span class=\"f7 b0\" style=\"width:8px\">a</span>"
+      "<span style=\"color:#010203;background:#FAF0E6;width:8px\">b</span>"
+      "<span class=\"k\" style=\"color:#010203;background:#FAF0E6;width:8px\">c</span>"
+      "<span class=\"f4 b1\" style=\"width:8px\">d</span></div>\n</div>",
+      ScreenOf(RenderHtmlPage({{grid, ""}}, HtmlPageOptions())));
+  // A palette that the file changed shows in every cell of the screen.
+  grid.palette[4] = {0x12, 0x34, 0x56};
+  EXPECT_NE(std::string::npos,
+            ScreenOf(RenderHtmlPage({{grid, ""}}, HtmlPageOptions()))
+                .find("<span style=\"color:#123456;background:#0000AA;width:8px\">d</span>"));
+}
+
 TEST(HtmlPage, TextsAreEscaped) {
   HtmlPageOptions options;
   options.title = "<Main> & \"more\"";

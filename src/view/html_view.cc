@@ -96,7 +96,7 @@ namespace {
 
 bool SameScreen(const ScreenGrid& first, const ScreenGrid& second) {
   return first.columns == second.columns && first.rows == second.rows &&
-         first.cells == second.cells;
+         first.palette == second.palette && first.cells == second.cells;
 }
 
 }  // namespace
@@ -119,11 +119,11 @@ void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
       if (last_first_ >= last_end_) first = screen.changed_first(), end = screen.changed_end();
       if (screen.changed_first() >= screen.changed_end()) first = last_first_, end = last_end_;
       if (first >= end) first = end = 0;
-      const bool outside_same = last_blank_ == screen.blank_attribute() ||
+      const bool outside_same = last_blank_ == screen.blank_cell() ||
                                 (first == 0 && end == grid.rows);
       const std::size_t from = static_cast<std::size_t>(first) * grid.columns;
       const std::size_t to = static_cast<std::size_t>(end) * grid.columns;
-      same = outside_same && std::equal(grid.cells.begin() + from, grid.cells.begin() + to,
+      same = outside_same && grid.palette == last_.palette && std::equal(grid.cells.begin() + from, grid.cells.begin() + to,
                                         last_.cells.begin() + from);
     } else {
       same = SameScreen(grid, last_);
@@ -134,7 +134,7 @@ void FrameRecorder::OnEvent(const HostEvent& event, const ScreenModel& screen) {
   last_known_ = true;
   last_first_ = screen.changed_first();
   last_end_ = screen.changed_end();
-  last_blank_ = screen.blank_attribute();
+  last_blank_ = screen.blank_cell();
 }
 
 void FrameRecorder::Finish(const ScreenGrid& final_grid) {

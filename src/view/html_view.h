@@ -107,7 +107,7 @@ class FrameRecorder : public HostLayer::Listener {
   bool last_known_ = false;
   int last_first_ = 0;
   int last_end_ = 0;
-  std::uint8_t last_blank_ = 0;
+  Cell last_blank_;
   std::vector<HtmlFrame> frames_;
   std::size_t left_out_ = 0;
 };

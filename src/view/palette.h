@@ -4,6 +4,7 @@
 #ifndef VORN_VIEW_PALETTE_H_
 #define VORN_VIEW_PALETTE_H_
 
+#include <array>
 #include <cstdint>
 
 namespace vorn {
@@ -12,6 +13,10 @@ struct PaletteColour {
   std::uint8_t red;
   std::uint8_t green;
   std::uint8_t blue;
+  bool operator==(const PaletteColour& other) const {
+    return red == other.red && green == other.green && blue == other.blue;
+  }
+  bool operator!=(const PaletteColour& other) const { return !(*this == other); }
 };
 
 // Index 6 is brown, not dark yellow: the VGA halves its green.
@@ -33,6 +38,12 @@ constexpr PaletteColour kPcPalette[16] = {
     {0xFF, 0xFF, 0x55},  // 14 yellow
     {0xFF, 0xFF, 0xFF},  // 15 white
 };
+
+inline std::array<PaletteColour, 16> DefaultPalette() {
+  std::array<PaletteColour, 16> palette;
+  for (int index = 0; index < 16; ++index) palette[index] = kPcPalette[index];
+  return palette;
+}
 
 }  // namespace vorn
 

@@ -9,7 +9,7 @@ namespace vorn {
 void ScreenModel::EraseCells(int row, int first_column, int end_column) {
   Cell* const line = Line(row);
   std::fill(line + first_column, line + end_column, Blank());
-  if (Pen() != blank_attribute_) Touch(row, row);
+  if (Blank() != blank_cell_) Touch(row, row);
 }
 
 void ScreenModel::EraseRows(int first_row, int end_row) {
@@ -19,8 +19,8 @@ void ScreenModel::EraseRows(int first_row, int end_row) {
 void ScreenModel::ClearScreen() {
   // Rows outside the dirty range are already blank in the old attribute; a clear in
   // another one erases them all once.
-  if (Pen() != blank_attribute_) {
-    blank_attribute_ = Pen();
+  if (Blank() != blank_cell_) {
+    blank_cell_ = Blank();
     dirty_first_ = 0;
     dirty_end_ = grid_.rows;
   }
@@ -105,7 +105,7 @@ void ScreenModel::ShiftColumns(int count) {
   const int width = grid_.columns;
   const int shift = std::min(count < 0 ? -count : count, width);
   // Rows outside the changed range are blank and stay so in a blank of their colour.
-  const bool all_rows = Pen() != blank_attribute_;
+  const bool all_rows = Blank() != blank_cell_;
   const int first = all_rows ? 0 : dirty_first_;
   const int end = all_rows ? grid_.rows : dirty_end_;
   for (int row = first; row < end; ++row) {

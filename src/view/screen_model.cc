@@ -69,7 +69,9 @@ const char* UnseenFamilyName(UnseenFamily family) {
 }
 
 ScreenModel::ScreenModel(const ScreenOptions& options)
-    : options_(options), rendition_(options.ice) {
+    : options_(options), rendition_(&grid_) {
+  grid_.ice = options.ice;
+  rendition_.Reset();
   grid_.columns = options.columns;
   grid_.rows = options.rows == 0 ? 1 : options.rows;
   store_.assign(static_cast<std::size_t>(grid_.rows) * grid_.columns, Cell{});
@@ -166,7 +168,7 @@ void ScreenModel::LineFeed() {
   if (row_ == Bottom()) {
     // A canvas grows at its end (a new row there is a scrolled-in one); a screen, or a
     // region with a bottom margin, scrolls.
-    if (bottom_margin_ < 0 && Reach(row_ + 1, Pen())) {
+    if (bottom_margin_ < 0 && Reach(row_ + 1, Blank())) {
       ++row_;
     } else if (top_margin_ == 0 && bottom_margin_ < 0 && left_margin_ == 0 &&
                right_margin_ < 0) {
@@ -174,13 +176,13 @@ void ScreenModel::LineFeed() {
     } else {
       ScrollRegion(Top(), Bottom(), 1);
     }
-  } else if (row_ < LastRow() || Reach(row_ + 1, Pen())) {
+  } else if (row_ < LastRow() || Reach(row_ + 1, Blank())) {
     // Below the bottom margin the cursor goes on to the screen's last row.
     ++row_;
   }
 }
 
-bool ScreenModel::Reach(int row, std::uint8_t attribute) {
+bool ScreenModel::Reach(int row, const Cell& blank) {
   if (row < grid_.rows) return true;
   if (options_.rows != 0) return false;
   // A full canvas keeps its last rows, as a terminal of that height would.
@@ -188,11 +190,11 @@ bool ScreenModel::Reach(int row, std::uint8_t attribute) {
   const std::size_t width = static_cast<std::size_t>(grid_.columns);
   std::size_t slot = store_.size() / width;
   store_.resize(store_.size() + static_cast<std::size_t>(row + 1 - grid_.rows) * width,
-                Cell{' ', attribute});
+                blank);
   for (int added = grid_.rows; added <= row; ++added) {
     order_.push_back(static_cast<std::uint32_t>(slot++));
   }
-  if (attribute != blank_attribute_) Touch(grid_.rows, row);
+  if (blank != blank_cell_) Touch(grid_.rows, row);
   grid_.rows = row + 1;
   grid_stale_ = true;
   return true;
@@ -213,7 +215,7 @@ void ScreenModel::ScrollUp() {
     dirty_first_ = std::max(dirty_first_ - 1, 0);
     --dirty_end_;
   }
-  if (Pen() != blank_attribute_) Touch(LastRow(), LastRow());
+  if (Blank() != blank_cell_) Touch(LastRow(), LastRow());
 }
 
 void ScreenModel::ScrollRegion(int first, int last, int count) {
@@ -262,7 +264,7 @@ void ScreenModel::Touch(int first, int last) {
 }
 
 void ScreenModel::Reset() {
-  rendition_ = Rendition(options_.ice);
+  rendition_.Reset();
   auto_wrap_ = true;
   cursor_visible_ = true;
   origin_mode_ = false;
@@ -429,7 +431,12 @@ void ScreenModel::OnCsi(const ForeignEvent& event, const CsiParams& params) {
   }
   switch (final_byte) {
     case 'm':
-      rendition_.ApplySgr(params.numbers, params.count);
+      // Any number of them, not only as many as the other sequences read.
+      rendition_.ApplySgr(event.parameters);
+      return;
+    case 't':
+      // CT24BC; the other uses of CSI t (window reports) are ignored there.
+      rendition_.SetTrueColour(params.numbers, params.count);
       return;
     case '|':
     case 'N':

@@ -70,6 +70,9 @@ class ScreenModel {
   static constexpr std::size_t kMaxMusicKept = 1000;
 
   explicit ScreenModel(const ScreenOptions& options);
+  // The rendition refers to the grid.
+  ScreenModel(const ScreenModel&) = delete;
+  ScreenModel& operator=(const ScreenModel&) = delete;
 
   // Events of the parser. Host codes are the host layer's, which calls the operations
   // below for the ones that change the screen.
@@ -94,10 +97,10 @@ class ScreenModel {
   bool cursor_visible() const { return cursor_visible_; }
   bool auto_wrap() const { return auto_wrap_; }
   std::uint8_t attribute() const { return rendition_.attribute(); }
-  // Rows outside [changed_first(), changed_end()) are blank in blank_attribute().
+  // Rows outside [changed_first(), changed_end()) are all blank_cell().
   int changed_first() const { return dirty_first_; }
   int changed_end() const { return dirty_end_; }
-  std::uint8_t blank_attribute() const { return blank_attribute_; }
+  const Cell& blank_cell() const { return blank_cell_; }
   // Rows of a growing canvas that scrolled away at its limit.
   long long dropped_rows() const { return dropped_rows_; }
   long long unseen(UnseenFamily family) const {
@@ -121,11 +124,11 @@ class ScreenModel {
   // Rows first..last (inclusive), columns of the horizontal margins, `count` rows up
   // (negative: down); the rows that come in are blank.
   void ScrollRegion(int first, int last, int count);
-  // Notes that rows first..last may differ from blank in `blank_attribute_`.
+  // Notes that rows first..last may differ from `blank_cell_`.
   void Touch(int first, int last);
-  // Makes the canvas hold `row`, new rows blank in `attribute`; false for a row past
-  // the bottom of a fixed screen or of a full canvas.
-  bool Reach(int row, std::uint8_t attribute);
+  // Makes the canvas hold `row`, new rows of `blank`; false for a row past the bottom
+  // of a fixed screen or of a full canvas.
+  bool Reach(int row, const Cell& blank);
   Cell* Line(int row) {
     grid_stale_ = true;
     return &store_[static_cast<std::size_t>(order_[top_ + row]) * grid_.columns];
@@ -134,10 +137,10 @@ class ScreenModel {
     return &store_[static_cast<std::size_t>(order_[top_ + row]) * grid_.columns];
   }
   int LastRow() const { return grid_.rows - 1; }
-  // The attribute that drawn, erased and scrolled-in cells take.
-  std::uint8_t Pen() const { return rendition_.attribute(); }
-  Cell Inked(std::uint8_t glyph) const { return Cell{glyph, Pen()}; }
-  Cell Blank() const { return Inked(' '); }
+  // The cell that a glyph drawn now becomes, and an erased or scrolled-in one (a space),
+  // in the current colours.
+  Cell Inked(std::uint8_t glyph) const { return rendition_.CellOf(glyph); }
+  Cell Blank() const { return rendition_.Blank(); }
   // The margins in force: rows Top()..Bottom(), columns Left()..Right().
   int Top() const { return top_margin_; }
   int Bottom() const { return bottom_margin_ >= 0 ? bottom_margin_ : LastRow(); }
@@ -235,9 +238,9 @@ class ScreenModel {
   std::vector<bool> tab_stops_;
   Rendition rendition_;
   long long dropped_rows_ = 0;
-  // Rows outside [dirty_first_, dirty_end_) are blank in `blank_attribute_`, so a clear
-  // in that attribute costs what was drawn since the last one, not the whole canvas.
-  std::uint8_t blank_attribute_ = kDefaultAttribute;
+  // Rows outside [dirty_first_, dirty_end_) are all `blank_cell_`, so a clear in those
+  // colours costs what was drawn since the last one, not the whole canvas.
+  Cell blank_cell_;
   int dirty_first_ = 0;
   int dirty_end_ = 0;
 

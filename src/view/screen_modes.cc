@@ -57,6 +57,7 @@ void ScreenModel::SetPrivateModes(const CsiParams& params, bool set) {
         Count(UnseenFamily::kPixels);
         break;
       default:
+        rendition_.SetMode(params.numbers[i], set);
         break;
     }
   }
@@ -115,7 +116,7 @@ void ScreenModel::SetTopBottomMargins(const CsiParams& params) {
     if (bottom != 0) {
       bottom = std::min(bottom, kMaxCanvasRows);
       if (top >= bottom) return;
-      Reach(bottom - 1, kDefaultAttribute);
+      Reach(bottom - 1, Cell{});
     } else if (top >= kMaxCanvasRows) {
       return;
     }

@@ -19,7 +19,7 @@ void ScreenModel::MoveTo(int row, int column) {
   if (options_.rows == 0) {
     row = std::min(row, kMaxCanvasRows - 1);
     // Rows reached by a move were there all along, blank.
-    Reach(row, kDefaultAttribute);
+    Reach(row, Cell{});
   }
   row_ = std::min(row, LastRow());
   column_ = std::clamp(column, 0, grid_.columns - 1);

@@ -117,9 +117,17 @@ bool ReadTerminalOption(const std::string& word, const std::string& value,
   return true;
 }
 
-int Xterm256OfPcColour(int pc_colour) {
+namespace {
+
+// The attribute and 24-bit colours of a cell as one number, to see when they change.
+long Colouring(const Cell& cell) { return static_cast<long>(cell.colours) << 8 | cell.attribute; }
+
+}  // namespace
+
+int Xterm256OfPcColour(int pc_colour) { return Xterm256OfRgb(kPcPalette[pc_colour & 15]); }
+
+int Xterm256OfRgb(const PaletteColour& want) {
   static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  const PaletteColour& want = kPcPalette[pc_colour & 15];
   const auto distance = [&](int red, int green, int blue) {
     return (red - want.red) * (red - want.red) +
            (green - want.green) * (green - want.green) +
@@ -180,8 +188,60 @@ std::string SgrForAttribute(std::uint8_t attribute, ColourDepth depth,
   return sgr;
 }
 
+std::string SgrForColours(const CellColours& colours, bool blink, ColourDepth depth) {
+  if (depth == ColourDepth::kNone) return "\x1b[0m";
+  std::string sgr = blink ? "\x1b[0;5" : "\x1b[0";
+  for (const bool back : {false, true}) {
+    const PaletteColour& rgb = back ? colours.background : colours.foreground;
+    switch (depth) {
+      case ColourDepth::kTrueColour:
+        sgr += back ? ";48;2;" : ";38;2;";
+        sgr += std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
+               std::to_string(rgb.blue);
+        break;
+      case ColourDepth::k256:
+        sgr += back ? ";48;5;" : ";38;5;";
+        sgr += std::to_string(Xterm256OfRgb(rgb));
+        break;
+      default: {
+        const std::string single = SgrForPcColour(NearestPcColour(rgb), back);
+        sgr += ";" + single.substr(2, single.size() - 3);
+        break;
+      }
+    }
+  }
+  return sgr + "m";
+}
+
+std::string TerminalPainter::SgrForCell(const Cell& cell) const {
+  if (cell.colours == 0 && palette_ == DefaultPalette()) {
+    return SgrForAttribute(cell.attribute, depth_, ice_);
+  }
+  CellColours shown;
+  if (cell.colours != 0) {
+    shown = true_colours_[cell.colours - 1];
+  } else {
+    const int background = Background(cell.attribute) | (ice_ && Blinks(cell.attribute) ? 8 : 0);
+    shown = {palette_[Foreground(cell.attribute)], palette_[background]};
+  }
+  return SgrForColours(shown, !ice_ && Blinks(cell.attribute), depth_);
+}
+
 void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
                             int height, std::string* out) {
+  // A new palette changes cells that did not change.
+  if (grid.palette != palette_) {
+    palette_ = grid.palette;
+    shown_.clear();
+  }
+  // The grid's table only grows; a shorter one is another screen's.
+  if (grid.true_colours.size() < true_colours_.size()) {
+    true_colours_.clear();
+    shown_.clear();
+  }
+  true_colours_.insert(true_colours_.end(),
+                       grid.true_colours.begin() + static_cast<std::ptrdiff_t>(true_colours_.size()),
+                       grid.true_colours.end());
   // A screen as tall as the terminal keeps all its rows; the status line then
   // covers the last one while it shows.
   const int rows = std::max(1, std::min(grid.rows, height));
@@ -199,7 +259,7 @@ void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
     shown_top_ = top;
   }
   status_row_ = rows < height ? rows + 1 : rows;
-  int attribute = -1;  // unknown: the next cell sets it
+  long attribute = -1;  // unknown: the next cell sets it
   int at_row = -1;
   int at_column = -1;
   for (int row = 0; row < rows; ++row) {
@@ -212,9 +272,9 @@ void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
         *out += "\x1b[" + std::to_string(row + 1) + ";" +
                 std::to_string(column + 1) + "H";
       }
-      if (cell.attribute != attribute) {
-        *out += SgrForAttribute(cell.attribute, depth_, ice_);
-        attribute = cell.attribute;
+      if (Colouring(cell) != attribute) {
+        *out += SgrForCell(cell);
+        attribute = Colouring(cell);
       }
       AppendGlyphUtf8(cell.glyph, out);
       at_row = row;
@@ -244,13 +304,13 @@ void TerminalPainter::Repaint(std::string* out) {
   *out += "\x1b[0m\x1b[H\x1b[2J";
   for (int row = 0; row < shown_rows_; ++row) {
     *out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    int attribute = -1;
+    long attribute = -1;
     for (int column = 0; column < shown_columns_; ++column) {
       const Cell& cell =
           shown_[static_cast<std::size_t>(row) * shown_columns_ + column];
-      if (cell.attribute != attribute) {
-        *out += SgrForAttribute(cell.attribute, depth_, ice_);
-        attribute = cell.attribute;
+      if (Colouring(cell) != attribute) {
+        *out += SgrForCell(cell);
+        attribute = Colouring(cell);
       }
       AppendGlyphUtf8(cell.glyph, out);
     }
@@ -263,14 +323,14 @@ void TerminalPainter::Status(std::string_view text, int width,
   *out += "\x1b[" + std::to_string(status_row_) + ";1H\x1b[0m";
   if (text.empty() && status_row_ <= shown_rows_) {
     // The screen's own last row again.
-    int attribute = -1;
+    long attribute = -1;
     for (int column = 0; column < shown_columns_; ++column) {
       const Cell& cell =
           shown_[static_cast<std::size_t>(status_row_ - 1) * shown_columns_ +
                  column];
-      if (cell.attribute != attribute) {
-        *out += SgrForAttribute(cell.attribute, depth_, ice_);
-        attribute = cell.attribute;
+      if (Colouring(cell) != attribute) {
+        *out += SgrForCell(cell);
+        attribute = Colouring(cell);
       }
       AppendGlyphUtf8(cell.glyph, out);
     }

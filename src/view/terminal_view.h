@@ -51,9 +51,14 @@ bool TerminalIsDumb();
 // The SGR sequence that sets a cell's attribute (all of it, from a reset).
 std::string SgrForAttribute(std::uint8_t attribute, ColourDepth depth,
                             bool ice);
+// The SGR sequence for colours shown as RGB (a cell with 24-bit colours, or a
+// screen whose palette the file changed): exact at kTrueColour, the nearest entry
+// at k256, the nearest PC colours at k16; `blink` adds blinking.
+std::string SgrForColours(const CellColours& colours, bool blink, ColourDepth depth);
 // The entry of the 256-colour palette nearest to a PC colour (16 to 255; the
-// first 16 are the terminal's own).
+// first 16 are the terminal's own), or to an RGB colour.
 int Xterm256OfPcColour(int pc_colour);
+int Xterm256OfRgb(const PaletteColour& rgb);
 
 // Turns grids into the bytes that draw them on the terminal's top rows: the
 // first time all of it, then only the cells that changed.
@@ -68,7 +73,10 @@ class TerminalPainter {
   // The status line below the screen; empty clears it.
   void Status(std::string_view text, int width, std::string* out);
   // The next paint draws everything (a new file).
-  void Invalidate() { shown_.clear(); }
+  void Invalidate() {
+    shown_.clear();
+    true_colours_.clear();
+  }
   // Draws again all that was shown (after Ctrl-Z and fg, the terminal holds
   // other text).
   void Repaint(std::string* out);
@@ -82,8 +90,14 @@ class TerminalPainter {
   int ExitRow(int height, bool* below) const;
 
  private:
+  // The SGR sequence of a cell as shown: its attribute, or its RGB colours.
+  std::string SgrForCell(const Cell& cell) const;
+
   ColourDepth depth_;
   bool ice_;
+  // What the cells in `shown_` refer to: the palette and 24-bit colours of the grid.
+  Palette16 palette_ = DefaultPalette();
+  std::vector<CellColours> true_colours_;
   std::vector<Cell> shown_;
   int shown_columns_ = 0;
   int shown_rows_ = 0;

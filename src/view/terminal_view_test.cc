@@ -152,6 +152,41 @@ TEST(SgrForAttributeTest, EachDepthAndBlinkOrIce) {
   }
 }
 
+TEST(SgrForColoursTest, ExactOrTheNearestAtEachDepth) {
+  const CellColours colours{{250, 100, 10}, {0, 0, 90}};
+  struct Case {
+    ColourDepth depth;
+    bool blink;
+    const char* sgr;
+  } const cases[] = {
+      {ColourDepth::kTrueColour, false, "\x1b[0;38;2;250;100;10;48;2;0;0;90m"},
+      {ColourDepth::k256, true, "\x1b[0;5;38;5;202;48;5;17m"},
+      // 250,100,10 is nearest light red; 0,0,90 nearest blue.
+      {ColourDepth::k16, false, "\x1b[0;91;44m"},
+      {ColourDepth::kNone, false, "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrForColours(colours, c.blink, c.depth), c.sgr) << int(c.depth);
+  }
+}
+
+TEST(TerminalPainterTest, DrawsTrueColoursAndRedrawsForANewPalette) {
+  ScreenGrid grid;
+  grid.columns = 2;
+  grid.rows = 1;
+  grid.cells = {Cell{'a', 0x07, 1}, Cell{'b', 0x04, 0}};
+  grid.true_colours = {{{1, 2, 3}, {4, 5, 6}}};
+  TerminalPainter painter(ColourDepth::kTrueColour, false);
+  std::string out;
+  painter.Paint(grid, 0, 80, 24, &out);
+  EXPECT_NE(std::string::npos, out.find("\x1b[0;38;2;1;2;3;48;2;4;5;6ma"));
+  EXPECT_NE(std::string::npos, out.find("\x1b[0;38;2;170;0;0;48;2;0;0;0mb"));
+  out.clear();
+  grid.palette[4] = {9, 9, 9};
+  painter.Paint(grid, 0, 80, 24, &out);
+  EXPECT_NE(std::string::npos, out.find("\x1b[0;38;2;9;9;9;48;2;0;0;0mb"));
+}
+
 TEST(TerminalPainterTest, DrawsTheGridThenOnlyWhatChanged) {
   ScreenGrid grid = Grid(10, 4);
   grid.At(0, 0) = Cell{'A', 0x1E};

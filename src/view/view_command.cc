@@ -39,7 +39,8 @@ const char kUsage[] =
     "  (none)             on a terminal, the screen drawn in place as the host plays\n"
     "                     the file; else the same as --text\n"
     "  --text             the final screen as UTF-8 lines\n"
-    "  --cells            per row, a line of glyphs and a line of attributes (hex)\n"
+    "  --cells            per row, a line of glyphs and a line of attributes (hex),\n"
+    "                     and one of RGB colours when 24-bit colours show\n"
     "  --info             the SAUCE record, the host's events and the codes filled in\n"
     "  --html OUT         an HTML page of the screen in the VGA font, written to the\n"
     "                     file OUT (- for standard output)\n"
@@ -876,6 +877,14 @@ std::string ScreenText(const ScreenGrid& grid, bool colours, bool ice) {
 
 std::string ScreenCells(const ScreenGrid& grid) {
   static const char kHex[] = "0123456789ABCDEF";
+  const auto hex = [&](const PaletteColour& rgb, std::string* out) {
+    for (const int channel : {rgb.red, rgb.green, rgb.blue}) {
+      *out += kHex[channel >> 4];
+      *out += kHex[channel & 15];
+    }
+  };
+  // A screen that shows colours its attributes do not hold gets a third line per row.
+  const bool true_colours = grid.HasTrueColours();
   std::string text;
   for (int row = 0; row < grid.rows; ++row) {
     const Cell* const cells = &grid.At(row, 0);
@@ -886,6 +895,13 @@ std::string ScreenCells(const ScreenGrid& grid) {
     for (int column = 0; column < grid.columns; ++column) {
       text += kHex[cells[column].attribute >> 4];
       text += kHex[cells[column].attribute & 15];
+    }
+    text += '\n';
+    if (!true_colours) continue;
+    for (int column = 0; column < grid.columns; ++column) {
+      const CellColours shown = grid.Shown(cells[column]);
+      hex(shown.foreground, &text);
+      hex(shown.background, &text);
     }
     text += '\n';
   }

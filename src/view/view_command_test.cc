@@ -106,6 +106,34 @@ TEST(ScreenText, ColoursForATerminal) {
             ScreenText(screen.grid(), true, true));
 }
 
+TEST(ScreenCells, AThirdLineOfColoursWhereTheAttributesDoNotHoldThem) {
+  ScreenOptions options;
+  options.columns = 2;
+  options.rows = 2;
+  const struct {
+    const char* name;
+    const char* parameters;  // of an SGR, or an OSC body
+    bool osc;
+    const char* cells;
+  } kCases[] = {
+      {"24-bit foreground", "38;2;1;2;3", false,
+       "x \n0007\n010203000000AAAAAA000000\n  \n0707\nAAAAAA000000AAAAAA000000\n"},
+      {"a changed palette", "4;7;rgb:12/34/56", true,
+       "x \n0707\n123456000000123456000000\n  \n0707\n123456000000123456000000\n"},
+      {"PC colours only: two lines a row", "38;5;12", false, "x \n0907\n  \n0707\n"},
+  };
+  for (const auto& c : kCases) {
+    ScreenModel screen(options);
+    const std::string bytes =
+        std::string(c.osc ? ESC "]" : ESC "[") + c.parameters + (c.osc ? ESC "\\" : "m");
+    ForeignEvent event{c.osc ? ForeignKind::kString : ForeignKind::kCsi, 0, c.parameters, "",
+                       c.osc ? '\0' : 'm', bytes};
+    screen.OnForeign(event);
+    screen.OnText("x");
+    EXPECT_EQ(c.cells, ScreenCells(screen.grid())) << c.name;
+  }
+}
+
 TEST(ScreenCells, GlyphsThenAttributes) {
   ScreenOptions options;
   options.columns = 3;
@@ -135,7 +163,7 @@ TEST(LineFeeder, SequencesThroughTheParser) {
       {ESC "[1;31mA", "A", 0x0C, "0,1"},
       {ESC "[0;1;5;31;44mA", "A", 0x9C, "0,1"},       // five numbers: foreign
       {ESC "[38;5;21;48;2;170;0;0mA", "A", 0x41, "0,1"},
-      {ESC "[93;104mA", "A", 0x1E, "0,1"},
+      {ESC "[93;104mA", "A", 0x9E, "0,1"},
       {ESC "[3;5fA", "", 0x07, "2,5"},
       {ESC "[;5HA", "    A", 0x07, "0,5"},
       {"abc" ESC "[2DX", "aXc", 0x07, "0,2"},

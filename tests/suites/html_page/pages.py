@@ -50,27 +50,37 @@ _GLYPH_OF_CHAR = {glyph_char(glyph): glyph for glyph in range(255, 0, -1)}
 
 
 def parse_cells(text):
-    """A grid from the text of `vorn view --cells`: per row, a line of glyphs (UTF-8)
-    and a line of attributes (two hex digits a cell)."""
+    """A grid from the text of `vorn view --cells`: per row, a line of glyphs (UTF-8),
+    a line of attributes (two hex digits a cell) and, when the screen shows colours
+    that its attributes do not hold, a line of the colours shown (twelve a cell)."""
     lines = text.split("\n")
     if lines and lines[-1] == "":
         lines.pop()
+    columns = len(lines[0]) if lines else 0
+    per_row = 3 if len(lines) > 2 and len(lines[2]) == 12 * columns != 0 else 2
     rows = []
-    for at in range(0, len(lines) - 1, 2):
+    colours = [] if per_row == 3 else None
+    for at in range(0, len(lines) - 1, per_row):
         glyphs = [_GLYPH_OF_CHAR[char] for char in lines[at]]
         attributes = bytes.fromhex(lines[at + 1])
         if len(glyphs) != len(attributes):
             raise ValueError("row %d: %d glyphs, %d attributes" %
-                             (at // 2, len(glyphs), len(attributes)))
+                             (at // per_row, len(glyphs), len(attributes)))
         rows.append(list(zip(glyphs, attributes)))
-    return Grid(rows)
+        if colours is not None:
+            shown = bytes.fromhex(lines[at + 2])
+            colours.append([(shown[i:i + 3], shown[i + 3:i + 6])
+                            for i in range(0, len(shown), 6)])
+    return Grid(rows, colours=colours)
 
 
 class Grid:
-    """Rows of (glyph, attribute) cells."""
+    """Rows of (glyph, attribute) cells, and, for a screen with colours that its
+    attributes do not hold, rows of the (foreground, background) RGB bytes shown."""
 
-    def __init__(self, rows, caption=""):
+    def __init__(self, rows, caption="", colours=None):
         self.rows = rows
+        self.colours = colours
         self.caption = caption
         self.columns = len(rows[0]) if rows else 0
 
@@ -255,8 +265,9 @@ def cell_pixels(image, left, top):
 
 
 def expected_cell(mask, foreground, background):
-    fg = bytes(PALETTE[foreground])
-    bg = bytes(PALETTE[background])
+    """The pixels of a cell; the colours as PC colour numbers or RGB bytes."""
+    fg = foreground if isinstance(foreground, bytes) else bytes(PALETTE[foreground])
+    bg = background if isinstance(background, bytes) else bytes(PALETTE[background])
     return b"".join(fg if bit else bg for bit in mask)
 
 
@@ -324,6 +335,10 @@ def check_cells(name, image, dom, grids, masks, failures, ice=False, lit=True, l
         for row, cells in enumerate(grid.rows):
             for column, (glyph, attribute) in enumerate(cells):
                 foreground, background = shown_colours(attribute, ice, lit)
+                if grid.colours is not None:
+                    lit_foreground, background = grid.colours[row][column]
+                    blinking_unlit = attribute & 0x80 and not ice and not lit
+                    foreground = background if blinking_unlit else lit_foreground
                 want = expected_cell(masks[glyph], foreground, background)
                 got = cell_pixels(image, left + column * CELL_WIDTH, top + row * CELL_HEIGHT)
                 if got == want:

@@ -81,14 +81,15 @@ PALETTE = [(0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0x
 PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
-def nearest(rgb, colours):
-    return min(range(colours), key=lambda c: (sum((a - b) ** 2 for a, b in
-                                                  zip(rgb, PALETTE[c])), c))
+def pc_of_ansi(index):
+    return PC_OF_ANSI[index & 7] | (index & 8)
 
 
 def rgb_of_256(index):
+    """The XTerm 256-colour palette as it starts (SGR notes: 'The default palette is
+    the XTerm 256-colour palette'), its first 16 the PC colours."""
     if index < 16:
-        return PALETTE[PC_OF_ANSI[index & 7] | (index & 8)]
+        return PALETTE[pc_of_ansi(index)]
     if index < 232:
         levels = (0, 95, 135, 175, 215, 255)
         cube = index - 16
@@ -97,35 +98,174 @@ def rgb_of_256(index):
     return (grey, grey, grey)
 
 
-def blank(attribute):
-    return Char(" ", attribute, "default")
+def xterm_channel(digits):
+    """One to four hex digits of an OSC 4 colour, scaled as XTerm scales them."""
+    if not 1 <= len(digits) <= 4 or any(c not in "0123456789abcdefABCDEF" for c in digits):
+        return None
+    top = 16 ** len(digits) - 1
+    return (int(digits, 16) * 255 + top // 2) // top
+
+
+class CtermColours:
+    """The colours of a CTerm screen, from the manual's text: the SGR table (each
+    number changes the columns it ticks: Blink, Bold, FG, BG and the 24-bit TF, TB) and
+    its notes, CT24BC (CSI Ps;R;G;B t), the DECSET modes 32, 33 and 35, and the palette
+    strings OSC 4 and OSC 104. A colour is ("pc", 0-15) or ("rgb", (r, g, b)); PC
+    colours are shown through the palette as it is at the end, as the VGA shows them."""
+
+    def __init__(self, ice):
+        self.ice = ice
+        self.reset()
+
+    def reset(self):
+        # RIS: 'Resets all the terminal settings'.
+        self.fg, self.bg = 7, 0
+        self.bold = self.blink = self.negative = False
+        self.tf = self.tb = None
+        self.no_bright = self.blink_brightens = self.no_blink = False
+        self.palette = list(PALETTE)
+        self.palette256 = [rgb_of_256(i) for i in range(256)]
+
+    def sgr(self, numbers):
+        numbers = list(numbers) or [0]
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n == 0:
+                self.fg, self.bg = 7, 0
+                self.bold = self.blink = self.negative = False
+                self.tf = self.tb = None
+            elif n in (1, 2, 22):
+                # 2: 'clears the bright attribute; equivalent to SGR 22'.
+                self.bold = n == 1
+                self.tf = None
+            elif n in (5, 6, 25):
+                self.blink = n != 25
+                self.tb = None
+            elif n in (7, 27):
+                # 'Reverses FG and BG' / 'Restores FG and BG': FG and BG are changed.
+                if self.negative != (n == 7):
+                    self.fg, self.bg = self.bg, self.fg
+                    self.tf, self.tb = self.tb, self.tf
+                    self.negative = n == 7
+            elif n == 8:
+                # 'sets the foreground colour to the background colour'.
+                self.fg, self.tf = self.bg, self.tb
+            elif 30 <= n <= 37 or n == 39:
+                self.fg = 7 if n == 39 else PC_OF_ANSI[n - 30]
+                self.tf = None
+            elif 40 <= n <= 47 or n == 49:
+                self.bg = 0 if n == 49 else PC_OF_ANSI[n - 40]
+                self.tb = None
+            elif 90 <= n <= 97:
+                # Bold and FG; 90 from the note on 90-97.
+                self.fg, self.bold, self.tf = PC_OF_ANSI[n - 90], True, None
+            elif 100 <= n <= 107:
+                # Blink and BG.
+                self.bg, self.blink, self.tb = PC_OF_ANSI[n - 100], True, None
+            elif n in (38, 48):
+                form = numbers[i + 1] if i + 1 < len(numbers) else None
+                chosen = None
+                if form == 5 and i + 2 < len(numbers):
+                    index = numbers[i + 2]
+                    if index < 16:
+                        chosen = ("pc", pc_of_ansi(index))
+                    elif index <= 255:
+                        chosen = ("rgb", self.palette256[index])
+                    i += 2
+                elif form == 2 and i + 4 < len(numbers):
+                    rgb = tuple(numbers[i + 2:i + 5])
+                    if max(rgb) <= 255:
+                        chosen = ("rgb", rgb)
+                    i += 4
+                else:
+                    break
+                if chosen is not None:
+                    if n == 38:
+                        self.tf = chosen
+                    else:
+                        self.tb = chosen
+            i += 1
+
+    def ct24bc(self, numbers):
+        if len(numbers) >= 4 and numbers[0] in (0, 1) and max(numbers[1:4]) <= 255:
+            chosen = ("rgb", tuple(numbers[1:4]))
+            if numbers[0] == 1:
+                self.tf = chosen
+            else:
+                self.tb = chosen
+
+    def mode(self, number, set_it):
+        if number == 32:
+            self.no_bright = set_it
+        elif number == 33:
+            self.blink_brightens = set_it
+        elif number == 35:
+            self.no_blink = set_it
+
+    def osc(self, body):
+        fields = body.split(";")
+        if fields[0] == "4":
+            for index, colour in zip(fields[1::2], fields[2::2]):
+                if not index.isdigit() or int(index) > 255 or not colour.startswith("rgb:"):
+                    continue
+                channels = colour[4:].split("/")
+                rgb = tuple(xterm_channel(c) for c in channels) if len(channels) == 3 else ()
+                if len(rgb) != 3 or None in rgb:
+                    continue
+                self.palette256[int(index)] = rgb
+                if int(index) < 16:
+                    self.palette[pc_of_ansi(int(index))] = rgb
+        elif fields[0] == "104":
+            indexes = fields[1:] if len(fields) > 1 else [str(i) for i in range(256)]
+            for index in indexes:
+                if index.isdigit() and int(index) <= 255:
+                    self.palette256[int(index)] = rgb_of_256(int(index))
+                    if int(index) < 16:
+                        self.palette[pc_of_ansi(int(index))] = PALETTE[pc_of_ansi(int(index))]
+
+    def pen(self):
+        """The (foreground, background, blink) that a character written now takes."""
+        bright_background = self.ice or self.blink_brightens
+        fg = self.tf or ("pc", self.fg | (8 if self.bold and not self.no_bright else 0))
+        bg = self.tb or ("pc", self.bg | (8 if self.blink and bright_background else 0))
+        blink = self.blink and not bright_background and not self.no_blink
+        # A cell with a 24-bit colour keeps the palette colour beside it as it is now
+        # (CTerm keeps it in an 'internal temporary palette'); so does a bright
+        # background that the PC attribute cannot hold without iCE colours.
+        if fg[0] == "rgb" or bg[0] == "rgb" or (not self.ice and bg[1] >= 8):
+            fg = ("rgb", self.palette[fg[1]]) if fg[0] == "pc" else fg
+            bg = ("rgb", self.palette[bg[1]]) if bg[0] == "pc" else bg
+        return fg, bg, blink
+
+    def shown(self, colour):
+        return self.palette[colour[1]] if colour[0] == "pc" else colour[1]
 
 
 class BbsTerminal(pyte.Screen):
     """A pyte screen with the conventions of a BBS caller's terminal. Each cell's fg
-    field holds its PC attribute byte."""
+    holds the (foreground, background, blink) of CtermColours.pen."""
+
+    def __init__(self, columns, lines, ice=False):
+        self.ice = ice
+        super().__init__(columns, lines)
 
     @property
     def default_char(self):
-        return blank(7)
+        return Char(" ", (("pc", 7), ("pc", 0), False))
 
     def reset(self):
         super().reset()
-        self.colour = dict(fg=7, bg=0, bold=False, blink=False, reverse=False)
+        self.colours = CtermColours(self.ice)
         self.saved_position = (0, 0)
-        self.cursor.attrs = blank(7)
+        self.cursor.attrs = self.blank()
 
-    def attribute(self):
-        c = self.colour
-        fg = c["fg"] | (8 if c["bold"] else 0)
-        bg = c["bg"] & 7
-        if c["reverse"]:
-            fg, bg = (fg & 8) | bg, fg & 7
-        return fg | bg << 4 | (0x80 if c["blink"] else 0)
+    def blank(self):
+        return Char(" ", self.colours.pen())
 
     def draw(self, data):
         for char in data:
-            self.buffer[self.cursor.y][self.cursor.x] = Char(char, self.attribute(), "default")
+            self.buffer[self.cursor.y][self.cursor.x] = self.blank()._replace(data=char)
             if self.cursor.x + 1 < self.columns:
                 self.cursor.x += 1
             elif modes.DECAWM in self.mode:
@@ -136,14 +276,14 @@ class BbsTerminal(pyte.Screen):
         if self.cursor.y == self.lines - 1:
             for y in range(self.lines - 1):
                 self.buffer[y] = self.buffer[y + 1]
-            self.buffer[self.lines - 1] = StaticDefaultDict(blank(self.attribute()))
+            self.buffer[self.lines - 1] = StaticDefaultDict(self.blank())
         else:
             self.cursor.y += 1
 
     def _erase(self, y, first, end):
         line = self.buffer[y]
         for x in range(first, end):
-            line[x] = blank(self.attribute())
+            line[x] = self.blank()
 
     def erase_in_display(self, how=0, *args, **kwargs):
         if kwargs.get("private"):
@@ -185,63 +325,53 @@ class BbsTerminal(pyte.Screen):
     def select_graphic_rendition(self, *attrs, **kwargs):
         if kwargs.get("private"):
             return
-        c = self.colour
-        attrs = list(attrs) or [0]
-        i = 0
-        while i < len(attrs):
-            n = attrs[i]
-            if n == 0:
-                c.update(fg=7, bg=0, bold=False, blink=False, reverse=False)
-            elif n == 1:
-                c["bold"] = True
-            elif n in (5, 6):
-                c["blink"] = True
-            elif n == 7:
-                c["reverse"] = True
-            elif n in (21, 22):
-                c["bold"] = False
-            elif n == 25:
-                c["blink"] = False
-            elif n == 27:
-                c["reverse"] = False
-            elif 30 <= n <= 37:
-                c["fg"] = PC_OF_ANSI[n - 30]
-            elif n == 39:
-                c["fg"] = 7
-            elif 40 <= n <= 47:
-                c["bg"] = PC_OF_ANSI[n - 40]
-            elif n == 49:
-                c["bg"] = 0
-            elif 90 <= n <= 97:
-                c["fg"] = PC_OF_ANSI[n - 90] | 8
-            elif 100 <= n <= 107:
-                c["bg"] = PC_OF_ANSI[n - 100]
-            elif n in (38, 48):
-                colours = 16 if n == 38 else 8
-                key = "fg" if n == 38 else "bg"
-                if i + 2 < len(attrs) and attrs[i + 1] == 5:
-                    if attrs[i + 2] <= 255:
-                        c[key] = nearest(rgb_of_256(attrs[i + 2]), colours)
-                    i += 2
-                elif i + 4 < len(attrs) and attrs[i + 1] == 2:
-                    rgb = attrs[i + 2:i + 5]
-                    if max(rgb) <= 255:
-                        c[key] = nearest(rgb, colours)
-                    i += 4
-                else:
-                    break
-            i += 1
+        self.colours.sgr(attrs)
+
+    def set_mode(self, *modes_, **kwargs):
+        if kwargs.get("private"):
+            for number in modes_:
+                self.colours.mode(number, True)
+        super().set_mode(*modes_, **kwargs)
+
+    def reset_mode(self, *modes_, **kwargs):
+        if kwargs.get("private"):
+            for number in modes_:
+                self.colours.mode(number, False)
+        super().reset_mode(*modes_, **kwargs)
+
+    def select_24bit_colour(self, *numbers, **kwargs):
+        if not kwargs.get("private"):
+            self.colours.ct24bc(numbers)
+
+    def cells(self):
+        """(glyph, foreground RGB, background RGB, blink) of every cell."""
+        shown = self.colours.shown
+        return [[(c.data, shown(c.fg[0]), shown(c.fg[1]), c.fg[2])
+                 for c in (self.buffer[y][x] for x in range(self.columns))]
+                for y in range(self.lines)]
 
 
 class BbsStream(pyte.Stream):
-    csi = dict(pyte.Stream.csi, s="save_position", u="restore_position")
+    csi = dict(pyte.Stream.csi, s="save_position", u="restore_position",
+               t="select_24bit_colour")
 
 
-def pyte_cells(data):
-    screen = BbsTerminal(COLUMNS, ROWS)
-    BbsStream(screen).feed(host_text(data))
-    return [[(screen.buffer[y][x].data, screen.buffer[y][x].fg) for x in range(COLUMNS)]
-            for y in range(ROWS)]
+# pyte reads OSC strings but hands only titles on: the palette strings are taken from
+# the text here, in order with the rest.
+OSC = re.compile("\x1b\\]([^\x07\x1b]*)(?:\x07|\x1b\\\\)")
+
+
+def pyte_cells(data, ice=False):
+    screen = BbsTerminal(COLUMNS, ROWS, ice)
+    stream = BbsStream(screen)
+    text = host_text(data)
+    at = 0
+    for match in OSC.finditer(text):
+        stream.feed(text[at:match.start()])
+        screen.colours.osc(match.group(1))
+        at = match.end()
+    stream.feed(text[at:])
+    return screen.cells()
 
 
 def vorn_cells(bin_dir, path):
@@ -250,12 +380,27 @@ def vorn_cells(bin_dir, path):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     if result.returncode != 0:
         raise RuntimeError("vorn view failed on %s: %s" % (path, result.stderr.decode()))
-    lines = result.stdout.decode("utf-8").split("\n")
+    return parse_cells(result.stdout.decode("utf-8"))
+
+
+def parse_cells(text):
+    """(glyph, foreground RGB, background RGB, blink) of every cell of `--cells`: from
+    the attribute in the PC palette, or from the third line of a row where the screen
+    shows colours that its attributes do not hold."""
+    lines = text.split("\n")
+    per_row = 3 if len(lines) > 2 and len(lines[2]) == 12 * COLUMNS else 2
     cells = []
     for y in range(ROWS):
-        glyphs, attributes = lines[2 * y], lines[2 * y + 1]
-        cells.append([(glyphs[x], int(attributes[2 * x:2 * x + 2], 16))
-                      for x in range(COLUMNS)])
+        glyphs, attributes = lines[per_row * y], lines[per_row * y + 1]
+        row = []
+        for x in range(COLUMNS):
+            attribute = int(attributes[2 * x:2 * x + 2], 16)
+            fg, bg = PALETTE[attribute & 15], PALETTE[attribute >> 4 & 7]
+            if per_row == 3:
+                shown = bytes.fromhex(lines[per_row * y + 2][12 * x:12 * x + 12])
+                fg, bg = tuple(shown[0:3]), tuple(shown[3:6])
+            row.append((glyphs[x], fg, bg, bool(attribute & 0x80)))
+        cells.append(row)
     return cells
 
 
@@ -296,6 +441,20 @@ SELF_TEST_CASES = [
     ("wrapping off and on", b"\x1b[?7l" + b"a" * 85 + b"\x1b[?7h" + b"b" * 85),
     ("ESC[f and tabs", b"\x1b[3;7fa\tb\tc\x08\x08d"),
     ("glyphs of control bytes", b"\x0e\x0f\x10\x19\x1c\x7f\x00\xb0\xdb\xff"),
+    ("24-bit colours", b"\x1b[38;2;1;2;3;48;2;250;240;230mA\x1b[1;10;20;30tB\x1b[0;200;0;0tC"
+                       b"\x1b[38;5;214;48;5;238mD\x1b[1mE\x1b[5mF\x1b[7mG\x1b[0mH\x1b[2J"
+                       b"\x1b[48;2;0;0;90mI\x1b[K\r\n\x1b[38;2;9;8;7m" + b"\r\n" * 30),
+    ("negative image and concealed", b"\x1b[7;31mA\x1b[27mB\x1b[27mC\x1b[7;7mD\x1b[0;31;44;8mE"
+                                     b"\x1b[42mF\x1b[0;1;44;8mG\x1b[28mH"),
+    ("bright and blink modes", b"\x1b[?33h\x1b[5;41mA\x1b[?33l\x1b[5mB\x1b[?35hC\x1b[?35l"
+                               b"\x1b[0;?32h\x1b[?32h\x1b[1;31mD\x1b[?32l\x1b[?31;34h\x1b[1;5mE"),
+    ("palette", b"\x1b[31mA\x1b]4;1;rgb:12/34/56\x1b\\\x1b]4;100;rgb:01/02/03\x1b\\"
+                b"\x1b[38;5;100mB\x1b]4;4;rgb:f/8/0;2;rgb:ffff/0000/8080\x1b\\\x1b[0;34mC\x1b[32mD"
+                b"\x1b]104;2\x1b\\\x1b[32mE\x1b]4;1;#ff0000\x1b\\F"),
+    ("palette reset", b"\x1b[31mA\x1b]4;1;rgb:12/34/56;7;rgb:ee/ee/ee\x1b\\\x1b]104\x1b\\B"),
+    ("SGR edge cases", b"\x1b[38;5;256;31mA\x1b[38;2;256;0;0;32mB\x1b[38;3;33mC\x1b[0;21;1mD"
+                       b"\x1b[90mE\x1b[91;22mF\x1b[104mG\x1b[" + b"0;" * 40 + b"1;33mH"
+                       b"\x1b[38;5mI\x1b[2;3;4;23;24mJ\x1b[6;39;49mK"),
 ]
 
 
