@@ -42,12 +42,19 @@ Rgb Packed(const PaletteColour& colour) {
          colour.blue;
 }
 
-// The colours a cell shows: blinking cells lit; with iCE colours the blink bit brightens
-// the background.
-void ShownColours(const Cell& cell, bool ice, Rgb* foreground, Rgb* background) {
-  *foreground = Packed(kPcPalette[Foreground(cell.attribute)]);
+// The colours a cell shows: its 24-bit colours, or its attribute's in the screen's
+// palette; blinking cells lit; with iCE colours the blink bit brightens the background.
+void ShownColours(const ScreenGrid& grid, const Cell& cell, bool ice, Rgb* foreground,
+                  Rgb* background) {
+  if (cell.colours != 0) {
+    const CellColours& shown = grid.true_colours[cell.colours - 1];
+    *foreground = Packed(shown.foreground);
+    *background = Packed(shown.background);
+    return;
+  }
+  *foreground = Packed(grid.palette[Foreground(cell.attribute)]);
   *background =
-      Packed(kPcPalette[Background(cell.attribute) + (ice && Blinks(cell.attribute) ? 8 : 0)]);
+      Packed(grid.palette[Background(cell.attribute) + (ice && Blinks(cell.attribute) ? 8 : 0)]);
 }
 
 void Put32(std::uint32_t value, unsigned char* at) {
@@ -323,7 +330,7 @@ class PngWriter {
         std::uint8_t glyph = ' ';
         if (row < grid.rows && column < grid.columns) {
           const Cell& cell = grid.At(row, column);
-          ShownColours(cell, options_.ice, &foreground, &background);
+          ShownColours(grid, cell, options_.ice, &foreground, &background);
           glyph = cell.glyph;
         }
         if (!rgb) {
@@ -397,7 +404,7 @@ void UseColours(const ScreenGrid& grid, int rows, bool ice, const GlyphInk& ink,
                 ColourTable* colours) {
   for (const Cell& cell : grid.cells) {
     Rgb foreground, background;
-    ShownColours(cell, ice, &foreground, &background);
+    ShownColours(grid, cell, ice, &foreground, &background);
     if (ink.lit[cell.glyph]) colours->Use(foreground);
     if (ink.unlit[cell.glyph]) colours->Use(background);
   }
