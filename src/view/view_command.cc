@@ -66,7 +66,8 @@ const char kUsage[] =
     "  --alt              draw in the alternate screen, left at the end by a key\n"
     "  --watch            draw again whenever the file or its includes change\n"
     "Screen:\n"
-    "  --cols N           columns, 1 to 255 (default: the SAUCE width, else 80)\n"
+    "  --cols N           columns, 1 to 255, or sauce for the SAUCE width (default 80,\n"
+    "                     as a caller's terminal, which does not read SAUCE)\n"
     "  --rows N           rows, 1 to 255, or 0 for a canvas that grows (default 25)\n"
     "  --ice              bright backgrounds instead of blink\n"
     "  --wrap MODE        immediate (default) or deferred\n"
@@ -335,12 +336,15 @@ bool ReadViewWords(const std::vector<std::string>& words, std::size_t first,
       if (!take_value(&text)) return false;
       const bool columns = word == "--cols";
       int number = 0;
-      if (!ParseNumber(text, columns ? 1 : 0, columns ? kMaxColumns : kMaxRows, &number)) {
-        *usage = word + " takes a number from " + (columns ? "1" : "0") + " to 255, not '" +
-                 text + "'";
+      if (columns && text == "sauce") {
+        request->columns = kSauceColumns;
+      } else if (!ParseNumber(text, columns ? 1 : 0, columns ? kMaxColumns : kMaxRows, &number)) {
+        *usage = word + " takes a number from " + (columns ? "1 to 255 or sauce" : "0 to 255") +
+                 ", not '" + text + "'";
         return false;
+      } else {
+        (columns ? request->columns : request->screen.rows) = number;
       }
-      (columns ? request->columns : request->screen.rows) = number;
     } else if (word == "--wrap") {
       std::string text;
       if (!take_value(&text)) return false;
@@ -465,9 +469,13 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
     } else if (result.columns_from == 2) {
       width += " (not used: --cols)";
     } else if (result.columns_from == 1) {
-      width += " (sets the columns)";
-    } else {
+      width += " (sets the columns: --cols sauce)";
+    } else if (sauce.width() < 1 || sauce.width() > kMaxColumns) {
       width += " (not used: outside 1 to 255)";
+    } else if (sauce.width() == 80) {
+      width += " (the caller's 80 columns)";
+    } else {
+      width += " (not used: a caller's terminal has 80 columns; --cols sauce takes it)";
     }
     *out += "  width:  " + width + "\n";
     std::string flags = std::to_string(sauce.flags);
@@ -512,6 +520,27 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
     *out += "  ... and " + std::to_string(result.event_count - result.events.size()) +
             " more\n";
   }
+  *out += "Music: " + std::to_string(screen.unseen(UnseenFamily::kSound)) + "\n";
+  for (const MusicString& music : screen.music()) {
+    *out += "  line " + std::to_string(music.line) + ": " + Cp437Text(music.text) +
+            (music.text.size() >= MusicString::kMaxMusicText ? "..." : "") +
+            (music.ended ? "\n" : " (cut short)\n");
+  }
+  if (screen.music().size() < static_cast<std::size_t>(screen.unseen(UnseenFamily::kSound))) {
+    *out += "  ... and " +
+            std::to_string(screen.unseen(UnseenFamily::kSound) -
+                           static_cast<long long>(screen.music().size())) +
+            " more\n";
+  }
+  std::string unseen;
+  for (int family = 1; family < kUnseenFamilies; ++family) {
+    const auto kind = static_cast<UnseenFamily>(family);
+    if (screen.unseen(kind) == 0) continue;
+    unseen += "  " + std::string(UnseenFamilyName(kind)) + ": " +
+              std::to_string(screen.unseen(kind)) + "\n";
+  }
+  *out += "Not drawn:" +
+          std::string(unseen.empty() ? " none\n" : "\n") + unseen;
   *out += "Codes filled (caller " + caller.name() + "): " +
           std::to_string(result.code_count) + "\n";
   for (const FilledCode& code : result.codes) {
@@ -660,10 +689,11 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     }
     ViewRequest sized = request;
     const int sauce_width = result.sauce.width();
-    if (request.columns != 0) {
+    if (request.columns > 0) {
       sized.screen.columns = request.columns;
       result.columns_from = 2;
-    } else if (sauce_width >= 1 && sauce_width <= kMaxColumns) {
+    } else if (request.columns == kSauceColumns && sauce_width >= 1 &&
+               sauce_width <= kMaxColumns) {
       sized.screen.columns = sauce_width;
       result.columns_from = 1;
     } else {

@@ -30,12 +30,15 @@ constexpr std::uint64_t kMaxViewInputBytes = 16u << 20;
 constexpr std::size_t kMaxViewLineBytes = 1u << 20;
 
 // What `vorn view` was asked for.
+// --cols sauce: the width of the SAUCE record, for art drawn wider than a terminal.
+constexpr int kSauceColumns = -1;
+
 struct ViewRequest {
   enum class Output { kDefault, kText, kCells, kInfo, kHtml, kPng };
   Output output = Output::kDefault;
   std::string input;  // "-" for standard input
   bool source = false;
-  int columns = 0;  // 0: from the SAUCE record, else 80
+  int columns = 0;  // 0: 80, a caller's; kSauceColumns: the SAUCE width, else 80
   ScreenOptions screen;
   std::string caller = "typical";
   std::vector<std::string> settings;  // KEYWORD=value, in order
@@ -48,7 +51,7 @@ struct ViewRequest {
 struct ViewResult {
   SauceRecord sauce;
   bool sauce_in_shown_bytes = false;  // no Ctrl-Z before the record: the caller sees it
-  int columns_from = 0;  // 0 default, 1 the record, 2 --cols
+  int columns_from = 0;  // 0 default, 1 the record (--cols sauce), 2 --cols N
   std::uint64_t lines = 0;
   std::vector<HostEvent> events;
   std::vector<FilledCode> codes;
