@@ -255,17 +255,17 @@ def sauce_record(title, author):
 
 def check_text_and_bytes(failures, bin_dir, scratch):
     """SAUCE title and author as UTF-8 text chunks, the same bytes every run and on
-    standard output, and a small file for a screen of art."""
+    standard output, and a small file for a screen of art (--cols sauce: its width)."""
     path = os.path.join(scratch, "signed.ans")
     with open(path, "wb") as out:
         out.write(b"\x1b[1;31mCaf\x82 \xb0\xb1\xb2\r\n" + sauce_record(b"Caf\x82 \xb0", b"Someone"))
     first, second = os.path.join(scratch, "signed-1.png"), os.path.join(scratch, "signed-2.png")
     for out_png in (first, second):
-        status, _, err = run_vorn(bin_dir, "--png", out_png, path)
+        status, _, err = run_vorn(bin_dir, "--cols", "sauce", "--png", out_png, path)
         if status != 0 or err:
             failures.add("signed.ans: vorn view ended with %d: %s" % (status, err))
             return
-    status, stdout, err = run_vorn(bin_dir, "--png", "-", path)
+    status, stdout, err = run_vorn(bin_dir, "--cols", "sauce", "--png", "-", path)
     with open(first, "rb") as a, open(second, "rb") as b:
         one, two = a.read(), b.read()
     if one != two or status != 0 or stdout != one:
