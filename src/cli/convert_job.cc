@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/cp437_utf8.h"
+#include "cli/source_bytes_review.h"
 #include "text/output_files.h"
 #include "compiler/compile_driver.h"
 #include "decompiler/line_decoder.h"
@@ -478,6 +479,13 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     sink = std::make_unique<Utf8EncodingSink>(std::move(sink));
   }
   const bool utf8_input = settings.utf8 && settings.conversion != Conversion::kDecompile;
+  // The source's bytes as they are in the file, before any decoding.
+  SourceBytesReview* review = nullptr;
+  if (settings.conversion != Conversion::kDecompile) {
+    auto reviewing = std::make_unique<SourceBytesReview>(std::move(input));
+    review = reviewing.get();
+    input = std::move(reviewing);
+  }
   TextReader reader(Guarded(std::move(input), utf8_input, input_name, &failure, bytes_read));
   TextWriter writer(std::make_unique<GuardedSink>(std::move(sink), output_name, &failure));
 
@@ -498,11 +506,18 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
   }
   // Every failure of a file is kept by its guard, with the file's name.
   const int closed = writer.Close();
+  // Before the reader lets its sources go.
+  std::vector<Warning> byte_warnings;
+  if (review != nullptr) byte_warnings = review->Warnings(input_name, utf8_input);
   reader.Close();
   if (converted.failed() || closed != 0) {
     failure.Set(Message(input_name, SystemErrorText(converted.failed() ? converted.error : closed)));
   }
-  for (const Warning& warning : warnings.warnings()) {
+  std::vector<Warning> all = warnings.warnings();
+  if (!converted.failed() && !failure.failed) {
+    for (Warning& warning : byte_warnings) all.push_back(warning);
+  }
+  for (const Warning& warning : all) {
     // An include without a name fails the file, where the warning says.
     if (warning.kind == WarningKind::kIncludeNotOpened &&
         warning.text.find(kNoNameRefused) != std::string::npos) {

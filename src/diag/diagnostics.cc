@@ -1,5 +1,7 @@
 #include "diag/diagnostics.h"
 
+#include <cstdio>
+
 namespace vorn {
 namespace {
 
@@ -103,6 +105,24 @@ std::string BareLineFeedsText(std::string_view file) {
 std::string ByteOrderMarkText() {
   return "the file starts with a UTF-8 byte-order mark, which is copied as three "
          "characters; save the file without it";
+}
+
+std::string TextAfterEndText(bool after_record) {
+  if (after_record) {
+    return "text after the SAUCE record is copied as it is, not compiled, and the record "
+           "no longer ends the file, so no program finds it; move the text before the "
+           "Ctrl-Z";
+  }
+  return "text after the Ctrl-Z that ends the source is copied as it is, not compiled, "
+         "and is no SAUCE record at the end of the file; move it before the Ctrl-Z";
+}
+
+std::string Utf8SourceText(std::string_view example, unsigned code) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", code);
+  return "the source is UTF-8 (" + std::string(number) + " '" + std::string(example) +
+         "' is here), but is read as CP437, so each of its characters becomes several; "
+         "did you mean --utf8?";
 }
 
 std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_view file,

@@ -26,6 +26,8 @@ enum class WarningKind {
   kIncludeNotOpened,   // an include file that cannot be opened
   kBareLineFeeds,      // LF line ends and no CR: the file is one long line
   kByteOrderMark,      // a UTF-8 byte-order mark at the start of a file
+  kTextAfterEnd,       // bytes after the Ctrl-Z that are no SAUCE record and no padding
+  kUtf8Source,         // a UTF-8 source of box drawing read without --utf8
 };
 
 struct Warning {
@@ -104,6 +106,11 @@ std::string IncludeNotOpenedText(std::string_view name, std::string_view tried,
                                  std::string_view reason);
 std::string BareLineFeedsText(std::string_view file);
 std::string ByteOrderMarkText();
+// `after_record`: the text follows a SAUCE record, which then no longer ends the file.
+std::string TextAfterEndText(bool after_record);
+// `example` is the first character of the kind --utf8 writes, as UTF-8, and `code` its
+// number.
+std::string Utf8SourceText(std::string_view example, unsigned code);
 
 // "PROGRAM: cannot write 'out.ans': No space left on device"; an empty file name stands
 // for the standard stream of the verb (standard input for reading, standard output

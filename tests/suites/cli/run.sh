@@ -689,6 +689,31 @@ CASES
 grep -q '^many2.src:20: warning: ' "$work.err" || fail "the 50th warning is not many2.src's line 20"
 grep -q '^many2.src:21: warning: ' "$work.err" && fail "a 51st warning is shown"
 
+begin edits_that_would_be_lost
+# A line typed after a display file's SAUCE record is copied raw after it, and the
+# record no longer ends the file; a UTF-8 source read as CP437 draws each character as
+# several. Both are warned about, with the file and line, by check and compile.
+record() { printf 'SAUCE00'; head -c 121 /dev/zero; }
+{ printf 'Menu [RED]\r\nline two\r\n\x1a'; record; printf '\r\nadded later\r\n'; } > after.src
+{ printf 'Menu [RED]\r\n\x1a'; record; } > sauce.src
+{ printf 'Menu\r\n\x1a\x1a'; head -c 40 /dev/zero; } > padded.src
+{ printf 'Menu\r\n\x1aoops\r\n'; } > typed.src
+put art.ans 'Top\r\n\xdf\xdf\xdc\xdb\xb0 art\r\n'
+run decompile --utf8 art.ans
+after_warning="after.src:4: warning: text after the SAUCE record is copied as it is, not compiled, and the record no longer ends the file, so no program finds it; move the text before the Ctrl-Z\n"
+typed_warning="typed.src:2: warning: text after the Ctrl-Z that ends the source is copied as it is, not compiled, and is no SAUCE record at the end of the file; move it before the Ctrl-Z\n"
+utf8_warning="art.src:2: warning: the source is UTF-8 (U+2580 '\u2580' is here), but is read as CP437, so each of its characters becomes several; did you mean --utf8?\n"
+run check after.src sauce.src padded.src typed.src art.src
+expect_status 1
+expect_err "$after_warning$typed_warning$utf8_warning"
+run check --utf8 art.src
+expect_status 0; expect_err ''
+run compile -a -d out after.src sauce.src padded.src typed.src art.src
+expect_status 0
+expect_err "$after_warning$typed_warning$utf8_warning"
+classic vorncom after.src classic.ans /a
+expect_same out/after.ans classic.ans
+
 # --- completions ----------------------------------------------------------------------
 
 begin shell_completions

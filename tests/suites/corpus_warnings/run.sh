@@ -45,10 +45,31 @@ else
   echo "No corpus at $corpus: only the bundled examples are checked."
 fi
 
+# vorn's own warnings about a source's bytes (text after its Ctrl-Z that is no SAUCE
+# record and no padding; UTF-8 read without --utf8) never come on a decompiled file, in
+# either form of the source. A UTF-8 source checked without --utf8 is the mistake they
+# are there for.
+mkdir vorn plain utf8
+for file in "$top"/tests/data/ansilove/*.ans "$corpus"/*; do
+  [ -f "$file" ] && cp "$file" vorn/
+done
+"$bin_dir/vorn" decompile -q -d plain vorn/* || { echo "vorn decompile failed"; exit 1; }
+"$bin_dir/vorn" decompile -q --utf8 -d utf8 vorn/* || { echo "vorn decompile --utf8 failed"; exit 1; }
+"$bin_dir/vorn" check plain/* 2> vorn-plain.txt
+"$bin_dir/vorn" check --utf8 utf8/* 2> vorn-utf8.txt
+"$bin_dir/vorn" check utf8/* 2> vorn-utf8-as-cp437.txt
+bytes_warnings='copied as it is, not compiled|did you mean --utf8'
+while IFS= read -r line; do
+  echo "false alarm of vorn check: $line"
+  failed_vorn=1
+done < <(grep -hE "$bytes_warnings" vorn-plain.txt vorn-utf8.txt)
+grep -q 'did you mean --utf8' vorn-utf8-as-cp437.txt ||
+  { echo "vorn check of UTF-8 sources without --utf8: no warning"; failed_vorn=1; }
+
 reviewed="$here/reviewed"
 sort warnings > found
 grep -v '^#' "$reviewed" | grep -v '^$' | sort > expected
-failed=0
+failed=${failed_vorn:-0}
 while IFS= read -r line; do
   echo "false alarm: $line"
   failed=1
