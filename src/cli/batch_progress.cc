@@ -66,10 +66,11 @@ void BatchProgress::Update(std::size_t files_done, std::uint64_t bytes_done) {
   if (files_done >= files_) return;
   last_draw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
+  // Before the bar appears: a Ctrl-C from then on must find it cleared and unechoed.
+  if (!drawn_) SetInterruptClearsLine(true);
   WriteStandardError("\r" + Render(label_, files_done, files_, bytes_done, bytes_, seconds,
                                    StandardErrorColumns()) +
                      "\033[K");
-  if (!drawn_) SetInterruptClearsLine(true);
   drawn_ = true;
 }
 
