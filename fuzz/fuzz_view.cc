@@ -3,7 +3,8 @@
 // pieces the file is fed in; the rest is the display file. Properties: the grid keeps
 // its shape and the cursor stays on it, the pieces do not change the screen or the
 // events, every event names a line that was shown, every filled code has a field, the
-// text view has no more lines than rows, every cell's 24-bit colours are in the grid's
+// text view has no more lines than rows, every music string names a line that was shown
+// and stays under its cap, every cell's 24-bit colours are in the grid's
 // table, and the SAUCE reader stays inside the bytes.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace {
 
 struct Run {
   vorn::ScreenGrid grid;
+  std::vector<vorn::MusicString> music;
   int row;
   int column;
   std::uint64_t lines;
@@ -39,7 +41,7 @@ Run Show(std::string_view file, const vorn::ScreenOptions& options,
     FUZZ_CHECK(feeder.Feed(file.data() + pos, size));
   }
   feeder.Finish();
-  return {screen.grid(), screen.cursor_row(), screen.cursor_column(), feeder.lines(),
+  return {screen.grid(), screen.music(), screen.cursor_row(), screen.cursor_column(), feeder.lines(),
           host.events(), host.codes()};
 }
 
@@ -93,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(code.line >= 1 && code.line <= whole.lines);
   }
 
+  // Music strings name the lines they start on and keep at most their cap of text.
+  for (const vorn::MusicString& music : whole.music) {
+    FUZZ_CHECK(music.line >= 1 && music.line <= whole.lines);
+    FUZZ_CHECK(music.text.size() <= vorn::MusicString::kMaxMusicText);
+  }
+
   const Run pieces = Show(file, options, caller, piece);
   FUZZ_CHECK(pieces.grid.rows == grid.rows);
   FUZZ_CHECK(pieces.grid.cells == grid.cells);
@@ -101,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(pieces.row == whole.row && pieces.column == whole.column);
   FUZZ_CHECK(pieces.lines == whole.lines);
   FUZZ_CHECK(SameEvents(pieces, whole));
+  FUZZ_CHECK(pieces.music.size() == whole.music.size());
 
   const std::string text = vorn::ScreenText(grid, (data[2] & 32) != 0, options.ice);
   std::size_t text_lines = 0;
