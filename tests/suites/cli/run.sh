@@ -387,6 +387,40 @@ run decompile -o plain.src art.ans
 run compile -a -o plain.ans plain.src
 expect_same back.ans plain.ans
 
+# Line ends right at the end of the reader's first 256 KiB, both ways: a CR LF split by
+# it, a bare CR before it, and the file's end there, with and without a line end.
+begin line_ends_at_the_reader_chunk_boundary
+chunk=262144
+{ head -c $((chunk - 1)) /dev/zero | tr '\0' x; printf '\r\nnext'; } > split.ans
+{ head -c $((chunk - 1)) /dev/zero | tr '\0' x; printf '\rnext\r\n'; } > bare.ans
+{ head -c $((chunk - 2)) /dev/zero | tr '\0' x; printf '\r\n'; } > ended.ans
+{ head -c $((chunk - 1)) /dev/zero | tr '\0' x; printf '\r'; } > cr.ans
+{ head -c $((chunk - 1)) /dev/zero | tr '\0' x; printf '\r\n\x1a'; } > ctrl_z.ans
+run decompile split.ans bare.ans ended.ans cr.ans ctrl_z.ans
+expect_status 0; expect_err ''
+for f in split bare ended cr ctrl_z; do
+  expect_same $f.ans $f.src
+  mv $f.ans $f.classic
+done
+run compile split.src bare.src ended.src cr.src ctrl_z.src
+expect_status 0; expect_err ''
+for f in split bare ended cr ctrl_z; do expect_same $f.classic $f.ans; done
+# The same through standard input, which comes in pieces of a pipe's size.
+cat bare.src | "$bin_dir/vorn" decompile -o - - > piped.src
+expect_same bare.src piped.src
+
+# Warnings and errors count lines as an editor does: every LF ends one, a bare CR none.
+begin warnings_count_lines_as_an_editor
+put lf.src '1\n2\n3\n4\n5\n6\n7\n8\n9\n[USRNAME]\n'
+put cr.src 'a\rb\r\n[USRNAME]\r\n'
+run check lf.src cr.src
+expect_status 1
+expect_err "lf.src:1: warning: the lines end in LF without CR, so the whole file is read as \
+one line; convert it to CR LF line ends, for example with: unix2dos lf.src\n\
+lf.src:10: warning: [USRNAME] is not a keyword and is copied as written; did you mean \
+[USERNAME]?\ncr.src:2: warning: [USRNAME] is not a keyword and is copied as written; did \
+you mean [USERNAME]?\n"
+
 begin utf8_errors_name_file_and_line
 put euro.src 'fine\r\nstill fine\nprice 5\u20ac\r\n'
 put bad.src 'one\r\n\xe9t\xe9\r\n'

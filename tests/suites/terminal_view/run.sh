@@ -5,7 +5,8 @@
 # files; a pause, a wait and the more prompt stop with their status line and wait for
 # a key, also when the file comes from standard input; q, Ctrl-C and the end put the
 # terminal mode back, as do Ctrl-Z and fg; --alt leaves the shell's screen as it was;
-# --watch draws again after a change to the file and to a source's include; a resize
+# --watch draws again after a change to the file and to a source's include, and shows
+# a source as vorn compile -a writes it; a resize
 # draws the view again, cut to the new size; NO_COLOR leaves the colours out and
 # TERM=dumb gets the text.
 #
@@ -282,6 +283,26 @@ if wait_for "-- watching menu.src: q quits --"; then
   wait_until "the changed include drawn" shows "A NEW HEADER LINE"
   key C-c
   expect_restored 130
+fi
+end_pane
+
+# A full-screen source whose last line has no line end, and a line with a bare CR
+# (which the host sends as a line break: 24 lines in all): watched, it shows what vorn
+# compile -a writes for it, the top row still there.
+python3 - "$scratch/fixtures/full.src" <<'PY'
+import sys
+rows = [b"[%s]row %d" % (b"RED" if n % 2 else b"CYAN", n) for n in range(1, 23)]
+rows[5] = b"[HIGH]overwritten\r[YELLOW]CR kept"
+open(sys.argv[1], "wb").write(b"\r\n".join(rows) + b"\r\n[BLUEBK]last row, no line end")
+PY
+start_pane watch-source "'$bin_dir/vorn' view --pause ignore --watch --rows 24 full.src"
+if wait_for "-- watching full.src: q quits --"; then
+  "$bin_dir/vorn" compile -q -a -o "$work/full.ans" "$work/full.src" ||
+    fail "vorn compile -a full.src failed"
+  expect_cells 16 24 full.ans
+  screen | head -1 | grep -q "^row 1 *$" || fail "the top row scrolled away"
+  key q
+  expect_restored 0
 fi
 end_pane
 
