@@ -117,6 +117,7 @@ void Rendition::Reset() {
   bold_ = blink_ = negative_ = false;
   true_foreground_ = true_background_ = Chosen{};
   bright_disabled_ = blink_brightens_ = blink_disabled_ = false;
+  saved_modes_[0] = saved_modes_[1] = saved_modes_[2] = false;
   for (int index = 0; index < 256; ++index) palette256_[index] = DefaultColourOf256(index);
   grid_->palette = DefaultPalette();
   Resolve();
@@ -265,6 +266,17 @@ bool Rendition::SetMode(int mode, bool set) {
   }
   Resolve();
   return true;
+}
+
+void Rendition::SaveMode(int mode) {
+  const bool now[3] = {bright_disabled_, blink_brightens_, blink_disabled_};
+  const int k = mode == 32 ? 0 : mode == 33 ? 1 : mode == 35 ? 2 : -1;
+  if (k >= 0) saved_modes_[k] = now[k];
+}
+
+void Rendition::RestoreMode(int mode) {
+  const int k = mode == 32 ? 0 : mode == 33 ? 1 : mode == 35 ? 2 : -1;
+  if (k >= 0) SetMode(mode, saved_modes_[k]);
 }
 
 void Rendition::OnOsc(std::string_view body) {

@@ -49,6 +49,10 @@ class Rendition {
   void SetTrueColour(const int* numbers, int count);
   // CSI ? Ps h / l for the colour modes; false for a mode that is not one of them.
   bool SetMode(int mode, bool set);
+  // CSI ? Ps s and CSI ? Ps u (CTSMS, CTRMS) for the colour modes 32, 33 and 35; others
+  // are ignored here.
+  void SaveMode(int mode);
+  void RestoreMode(int mode);
   // The body of an OSC string (after ESC ], before its end).
   void OnOsc(std::string_view body);
   // ESC c: the colours, the modes and the palette as they start.
@@ -81,6 +85,7 @@ class Rendition {
   bool bright_disabled_ = false;    // ?32
   bool blink_brightens_ = false;    // ?33
   bool blink_disabled_ = false;     // ?35
+  bool saved_modes_[3] = {false, false, false};  // 32, 33, 35
   std::array<PaletteColour, 256> palette256_;
   std::uint8_t attribute_ = kDefaultAttribute;
   std::uint16_t colours_ = 0;

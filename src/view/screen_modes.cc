@@ -70,6 +70,11 @@ void ScreenModel::SaveModes(const CsiParams& params) {
     for (int i = 0; i < params.count && !listed; ++i) listed = params.numbers[i] == kSavedModes[k];
     if (listed) saved_modes_[k] = now[k];
   }
+  for (const int mode : {32, 33, 35}) {
+    bool listed = params.omitted;
+    for (int i = 0; i < params.count && !listed; ++i) listed = params.numbers[i] == mode;
+    if (listed) rendition_.SaveMode(mode);
+  }
 }
 
 void ScreenModel::RestoreModes(const CsiParams& params) {
@@ -78,6 +83,11 @@ void ScreenModel::RestoreModes(const CsiParams& params) {
     bool listed = params.omitted;
     for (int i = 0; i < params.count && !listed; ++i) listed = params.numbers[i] == kSavedModes[k];
     if (listed) *now[k] = saved_modes_[k];
+  }
+  for (const int mode : {32, 33, 35}) {
+    bool listed = params.omitted;
+    for (int i = 0; i < params.count && !listed; ++i) listed = params.numbers[i] == mode;
+    if (listed) rendition_.RestoreMode(mode);
   }
   if (!auto_wrap_) wrap_pending_ = false;
 }
