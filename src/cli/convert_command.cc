@@ -33,13 +33,13 @@ constexpr unsigned kMaxJobs = 256;
 
 const char kCompileUsage[] =
     "usage: vorn compile [-a] [-f | -u] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n"
-    "                    [--utf8] [-q | -v] [-j N] FILE...\n";
+    "                    [--utf8] [--lf newline] [-q | -v] [-j N] FILE...\n";
 const char kDecompileUsage[] =
     "usage: vorn decompile [-f | -u] [-o OUT | -d DIR] [-r] [--ext EXT]... [--utf8]\n"
     "                      [-q | -v] [-j N] FILE...\n";
 const char kCheckUsage[] =
-    "usage: vorn check [-I DIR]... [-r] [--ext EXT]... [--utf8] [-q | -v]\n"
-    "                  [--max-warnings N] [-j N] FILE...\n";
+    "usage: vorn check [-I DIR]... [-r] [--ext EXT]... [--utf8] [--lf newline]\n"
+    "                  [-q | -v] [--max-warnings N] [-j N] FILE...\n";
 
 const char kCompileHelp[] =
     "\n"
@@ -63,6 +63,8 @@ const char kCompileHelp[] =
     "                       file that names them and before the working folder\n"
     "      --ext EXT        the extension of the outputs (default: ans); one only\n"
     "      --utf8           read the sources as UTF-8 and convert them to CP437\n"
+    "      --lf newline     end a line at each bare LF too, and write it as CR LF: for\n"
+    "                       art made for hosts that add the CR (see vorn view --lf)\n"
     "  -q, --quiet          print only errors\n"
     "  -v, --verbose        print a line for each file converted, each file -r skips, and\n"
     "                       the counts at the end\n"
@@ -122,6 +124,7 @@ const char kCheckHelp[] =
     "      --ext EXT        the extension of sources for -r (default: src); may be given\n"
     "                       again, or as a list: --ext src,inc\n"
     "      --utf8           read the sources as UTF-8\n"
+    "      --lf newline     end a line at each bare LF too, as vorn compile --lf newline\n"
     "  -q, --quiet          print only errors, not the warnings\n"
     "  -v, --verbose        print a line for each file -r skips, and the counts at the end\n"
     "      --max-warnings N show at most N warnings and count the rest (default: all)\n"
@@ -189,6 +192,7 @@ constexpr OptionSpec kOptions[] = {
     {'q', "quiet", false, true, true, true},
     {'v', "verbose", false, true, true, true},
     {0, "max-warnings", true, false, false, true},
+    {0, "lf", true, true, false, true},
     {'j', "jobs", true, true, true, true},
     {'h', "help", false, true, true, true},
 };
@@ -238,6 +242,17 @@ bool Apply(const OptionSpec& spec, const std::string& value, CommandLine* line,
       return *problem = "--max-warnings needs a number, not '" + value + "'", false;
     }
     line->max_warnings = static_cast<std::size_t>(n);
+    return true;
+  }
+  if (spec.letter == 0 && std::string(spec.name) == "lf") {
+    // The word and value of vorn view --lf; "down" is what a source does without it.
+    if (value == "newline") {
+      line->settings.lf_newline = true;
+    } else if (value == "down") {
+      line->settings.lf_newline = false;
+    } else {
+      return *problem = "--lf takes newline or down, not '" + value + "'", false;
+    }
     return true;
   }
   if (spec.letter == 0 && std::string(spec.name) == "utf8") {

@@ -308,8 +308,9 @@ IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReade
   diagnostics.PassAlways(WarningKind::kIncludeNotOpened);
   CompilerState state;
   state.AnsiEnabled = settings.ansi;
-  // Lines end only at CR LF, and a last line without one is written without one.
-  state.line_ends = LineEndRule::kCrLf;
+  // Lines end only at CR LF (with --lf newline at a bare LF too), and a last line
+  // without one is written without one.
+  state.line_ends = settings.lf_newline ? LineEndRule::kCrLfOrLf : LineEndRule::kCrLf;
   state.OutputFile = &writer;
   state.console = &console;
   state.includes = &includes;

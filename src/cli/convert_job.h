@@ -59,6 +59,8 @@ struct ConvertSettings {
   bool force = false;
   // Write an output only when it is missing or older than its input or an include.
   bool update = false;
+  // --lf newline: a bare LF of a source ends its line, written as CR LF.
+  bool lf_newline = false;
   bool verbose = false;
   // The -I folders, in the order given.
   std::vector<std::string> include_folders;

@@ -11,6 +11,7 @@ void TextReader::Open(std::unique_ptr<ByteSource> source) {
   pos_ = end_ = 0;
   source_done_ = false;
   pending_lf_ = false;
+  bare_lf_ended_ = false;
   line_ended_ = false;
   line_end_feeds_ = 0;
 }
@@ -47,6 +48,10 @@ int TextReader::FillBehind() {
 }
 
 int TextReader::SkipPendingLf() {
+  if (bare_lf_ended_) {
+    bare_lf_ended_ = false;
+    ++line_end_feeds_;
+  }
   if (!pending_lf_) return 0;
   if (const int error = Fill()) return error;
   pending_lf_ = false;
@@ -72,6 +77,10 @@ bool TextReader::TakeLinePart(std::string_view* part) {
   const char* line_end = nullptr;
   if (rule_ == LineEndRule::kCr) {
     line_end = static_cast<const char*>(std::memchr(start, kCr, available));
+  } else if (rule_ == LineEndRule::kCrLfOrLf) {
+    // The first LF, with the CR right before it if there is one.
+    const char* const lf = static_cast<const char*>(std::memchr(start, kLf, available));
+    if (lf != nullptr) line_end = lf != start && lf[-1] == kCr ? lf - 1 : lf;
   } else {
     // The first LF with a CR right before it.
     const char* const end = start + available;
@@ -93,7 +102,7 @@ bool TextReader::TakeLinePart(std::string_view* part) {
     line_ended_ = false;
     return true;
   }
-  if (!line_end && rule_ == LineEndRule::kCrLf && span != 0 && start[span - 1] == kCr &&
+  if (!line_end && rule_ != LineEndRule::kCr && span != 0 && start[span - 1] == kCr &&
       !source_done_) {
     // The LF that would make this CR a line end may come with the next read.
     --span;
@@ -102,6 +111,13 @@ bool TextReader::TakeLinePart(std::string_view* part) {
   pos_ += span;
   line_ended_ = line_end != nullptr;
   if (!line_end) return false;
+  if (*line_end == kLf) {
+    // A bare LF, by kCrLfOrLf: it is the whole line end, counted with the next read as
+    // the LF after a CR is.
+    ++pos_;
+    bare_lf_ended_ = true;
+    return true;
+  }
   // The CR; an LF after it goes with the next call (by kCrLf it is right there).
   ++pos_;
   pending_lf_ = true;

@@ -37,6 +37,9 @@ enum class LineEndRule : unsigned char {
   // line, as a bare LF is. A last line without a line end is written without one, so
   // that a full-screen picture does not scroll by a row.
   kCrLf,
+  // vorn compile --lf newline, for sources made for hosts that add a CR: a bare LF ends
+  // a line too (and is written as CR LF); otherwise as kCrLf.
+  kCrLfOrLf,
 };
 
 // Whether a line that did not end at a line end (the last one, or one cut by Ctrl-Z)
@@ -125,6 +128,7 @@ class TextReader {
   std::size_t end_ = 0;
   bool source_done_ = false;
   bool pending_lf_ = false;
+  bool bare_lf_ended_ = false;  // the line just read ended at a bare LF, not yet counted
   bool line_ended_ = false;
   std::uint64_t line_end_feeds_ = 0;
   LineEndRule rule_ = LineEndRule::kCr;

@@ -138,6 +138,50 @@ TEST(TextReader, CrLfRuleEndsLinesOnlyAtCrLf) {
   }
 }
 
+TEST(TextReader, LfRuleEndsLinesAtEveryLf) {
+  // Each line as read, "$" after one that ended at a line end; and where each line
+  // starts as an editor counts lines.
+  const struct {
+    std::string data;
+    Lines lines;
+    std::vector<std::uint64_t> feeds_before;
+  } kCases[] = {
+      {"a\nb\n", {"a$", "b$"}, {0, 1}},
+      {"a\r\nb\nc", {"a$", "b$", "c"}, {0, 1, 2}},
+      {"\n\n", {"$", "$"}, {0, 1}},
+      {"a\n\r\nb", {"a$", "$", "b"}, {0, 1, 2}},
+      // A bare CR stays a byte of its line.
+      {"a\rb\nc\r", {"a\rb$", "c\r"}, {0, 1}},
+      {"a\r\r\n", {"a\r$"}, {0}},
+      // Ctrl-Z still ends the file.
+      {"a\n\x1a" "b\n", {"a$"}, {0}},
+      {"a\x1a\n", {"a"}, {0}},
+  };
+  for (const auto& c : kCases) {
+    for (const std::size_t chunk : kChunks) {
+      SCOPED_TRACE(testing::PrintToString(c.data) + " in chunks of " +
+                   std::to_string(chunk));
+      EXPECT_EQ(c.lines, ViewAllLines(c.data, chunk, LineEndRule::kCrLfOrLf));
+      TextReader reader(std::make_unique<MemorySource>(c.data, chunk));
+      reader.SetLineEndRule(LineEndRule::kCrLfOrLf);
+      std::vector<std::uint64_t> feeds;
+      for (;;) {
+        bool at_end = false;
+        ASSERT_EQ(0, reader.AtEnd(&at_end));
+        if (at_end) break;
+        std::string line;
+        ASSERT_EQ(0, reader.ReadLine(&line));
+        feeds.push_back(reader.LineEndFeeds());
+      }
+      EXPECT_EQ(c.feeds_before, feeds);
+    }
+  }
+  // A CR LF split by the end of a buffer load is one line end.
+  const std::string first(TextReader::kBufferSize - 1, 'x');
+  EXPECT_EQ((Lines{first + "$", "next"}),
+            ViewAllLines(first + "\r\nnext", TextReader::kBufferSize, LineEndRule::kCrLfOrLf));
+}
+
 TEST(TextReader, CrLfRuleFindsALineEndSplitByTheBufferEnd) {
   // The CR last in the first buffer load, the LF first in the next; and a bare CR there.
   const std::string first(TextReader::kBufferSize - 1, 'x');

@@ -637,7 +637,7 @@ fi
 
 # --- usage ----------------------------------------------------------------------------
 
-usage_compile='usage: vorn compile [-a] [-f | -u] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [-q | -v] [-j N] FILE...\nsee vorn compile --help\n'
+usage_compile='usage: vorn compile [-a] [-f | -u] [-o OUT | -d DIR] [-r] [-I DIR]... [--ext EXT]\n                    [--utf8] [--lf newline] [-q | -v] [-j N] FILE...\nsee vorn compile --help\n'
 begin usage_errors
 put a.src 'A\r\n'
 put b.src 'B\r\n'
@@ -670,7 +670,7 @@ expect_status 2
 expect_err "vorn decompile: unknown option '-a'\nusage: vorn decompile [-f | -u] [-o OUT | -d DIR] [-r] [--ext EXT]... [--utf8]\n                      [-q | -v] [-j N] FILE...\nsee vorn decompile --help\n"
 run check --max-warnings x a.src
 expect_status 2
-expect_err "vorn check: --max-warnings needs a number, not 'x'\nusage: vorn check [-I DIR]... [-r] [--ext EXT]... [--utf8] [-q | -v]\n                  [--max-warnings N] [-j N] FILE...\nsee vorn check --help\n"
+expect_err "vorn check: --max-warnings needs a number, not 'x'\nusage: vorn check [-I DIR]... [-r] [--ext EXT]... [--utf8] [--lf newline]\n                  [-q | -v] [--max-warnings N] [-j N] FILE...\nsee vorn check --help\n"
 
 begin help_of_each_command
 for command in compile decompile check; do
@@ -748,6 +748,41 @@ expect_err "$after_warning$typed_warning$utf8_warning"
 classic vorncom after.src classic.ans /a
 expect_same out/after.ans classic.ans
 
+begin lf_newline_for_art_of_other_hosts
+# Art made for a host that adds a CR to each LF: --lf newline makes each bare LF a line
+# end, written as CR LF, and the host then shows it as vorn view --lf newline shows the
+# original. Without it nothing changes.
+put art.ans 'Top \033[1;31mred\n\033[0mnext [USRNAME]\nthird\r\nlast'
+run decompile art.ans
+run compile -a --lf newline -o new.ans art.src
+expect_status 0
+expect_err "art.src:2: warning: [USRNAME] is not a keyword and is copied as written; did you mean [USERNAME]?\n"
+expect_file new.ans 'Top \033[1;31mred\r\n\033[0mnext [USRNAME]\r\nthird\r\nlast'
+run compile -a -o same.ans art.src
+expect_same same.ans art.ans
+run compile -a --lf down -o down.ans art.src
+expect_same down.ans art.ans
+run check --lf newline art.src
+expect_status 1
+run compile --lf up art.src
+expect_status 2
+grep -qx "vorn compile: --lf takes newline or down, not 'up'" <(head -1 "$work.err") || fail "--lf up: $(head -1 "$work.err")"
+# Every file of the corpus whose lines end in a bare LF and never in CR.
+lf_only=0
+for f in "$corpus"/*; do
+  [ -f "$f" ] || continue
+  grep -q $'\r' "$f" && continue
+  grep -q $'\n' "$f" || continue
+  lf_only=$((lf_only + 1))
+  b=$(basename "$f")
+  "$bin_dir/vorn" decompile -q -o "$b.src" "$f"
+  "$bin_dir/vorn" compile -q -a --lf newline -o "$b.new" "$b.src"
+  "$bin_dir/vorn" view --cells "$b.new" > "$b.new.cells" 2>&1
+  "$bin_dir/vorn" view --cells --lf newline "$f" > "$b.cells" 2>&1
+  cmp -s "$b.new.cells" "$b.cells" || fail "$b: not shown as vorn view --lf newline shows it"
+done
+[ -d "$corpus" ] && [ $lf_only = 0 ] && fail "no LF-only file in the corpus"
+
 # --- completions ----------------------------------------------------------------------
 
 begin shell_completions
@@ -778,9 +813,10 @@ vorn check --ext txt|notes.txt sub
 vorn compile --ext asc|menu.src sub 
 vorn compile -d|sub 
 vorn view --wrap|deferred immediate 
+vorn compile --lf|down newline 
 CASES
 [ "$(complete_words vorn compile --in)" = "--include-dir " ] || fail "bash: --in is not --include-dir"
-[ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --ext --utf8 -q --quiet -v --verbose --max-warnings -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
+[ "$(complete_words vorn check -)" = "$(printf '%s\n' -I --include-dir -r --recursive --ext --utf8 --lf -q --quiet -v --verbose --max-warnings -j --jobs -h --help | sort | tr '\n' ' ')" ] ||
   fail "bash: the options of check"
 if command -v zsh >/dev/null; then
   zsh -n "$top/completions/zsh/_vorn" || fail "the zsh completion does not parse"
