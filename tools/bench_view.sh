@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times vorn view on a generated colour-heavy compiled file and measures its peak
-# memory beside that of a 1 KiB file. Builds Release in build-bench/ as tools/bench.sh
+# memory beside that of a 1 KiB file; then the image of --png: an 80x25 screen of real
+# art (tests/data/ansilove) against --text of it, and a canvas of 255 columns and 6000
+# rows against the page of --html. Builds Release in build-bench/ as tools/bench.sh
 # does, and shares its generated inputs.
 #
 #   tools/bench_view.sh [SIZE...]     sizes as bench/gen.py reads them; default 1M 8M
@@ -56,6 +58,35 @@ for size in "${sizes[@]}"; do
   done
 done
 
+# The images. The canvas: bands of shades and blocks with the row's number.
+art="$top/tests/data/ansilove/bs-ansilove.ans"
+canvas="$data/canvas-255x6000.ans"
+[ -f "$canvas" ] || python3 - "$canvas" <<'PY'
+import sys
+with open(sys.argv[1], "wb") as out:
+    for row in range(6000):
+        shades = bytes([0xB0 + row % 3, 0xDB, 0xDC, 0xDF]) * 60
+        out.write(b"\x1b[%d;%d;%dm" % (row % 2, 31 + row % 7, 40 + row // 7 % 8) + shades +
+                  b"%8d   " % row + b"\r\n")
+PY
+images="$data/view-images.tsv"
+: > "$images"
+image() {  # NAME WORDS...
+  local name=$1
+  shift
+  hyperfine --style none --warmup 2 --runs "$runs" -N --export-json "$data/image.json" \
+    -n "$name" "$vorn view $*" >/dev/null
+  printf '%s\t%s\t%s\n' "$name" "$(python3 -c 'import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print("%.4f\t%.1f" % (r["median"], (r["user"] + r["system"]) * 1000))' "$data/image.json")" \
+    "$(peak_rss "$vorn" view "$@")" >> "$images"
+}
+image "80x25 --text" --text --ice "$art"
+image "80x25 --png" --png "$data/art.png" --ice "$art"
+image "80x25 --png --cell-width 9" --png "$data/art.png" --cell-width 9 --ice "$art"
+image "255x6000 --html" --html "$data/canvas.html" --cols 255 --rows 0 "$canvas"
+image "255x6000 --png" --png "$data/canvas.png" --cols 255 --rows 0 "$canvas"
+
 python3 - "$results" <<'PY'
 import json, sys
 print(f"{'size':>6}  {'command':<22} {'median s':>9} {'CPU ms':>7} {'MiB/s':>7} "
@@ -68,3 +99,7 @@ for line in open(sys.argv[1]):
           f"{int(size_bytes) / result['median'] / (1 << 20):7.1f} {rss:>8} {small:>7} "
           f"{int(rss) - int(small):>6}")
 PY
+printf '\n%-28s %9s %7s %8s\n' "image" "median s" "CPU ms" "RSS KiB"
+while IFS=$'\t' read -r name median cpu rss; do
+  printf '%-28s %9s %7s %8s\n' "$name" "$median" "$cpu" "$rss"
+done < "$images"

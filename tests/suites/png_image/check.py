@@ -245,6 +245,19 @@ def check_frames(failures, bin_dir, scratch, masks):
                     drawn(grids[frame], masks), size)
 
 
+def check_readme_image(failures, bin_dir):
+    """The README's picture is the image that --png makes of examples/menu.src now."""
+    status, image, err = run_vorn(bin_dir, "--png", "-", "menu.src",
+                                  cwd=os.path.join(TOP, "examples"))
+    # Pixels, not bytes: another zlib may compress the same pixels otherwise.
+    made = open_png(failures, "the README's image", image) if status == 0 else None
+    committed = Image.open(os.path.join(TOP, "docs", "menu.png")).convert("RGB")
+    if made is None or err or made.size != committed.size or \
+            made.convert("RGB").tobytes() != committed.tobytes():
+        failures.add("docs/menu.png differs from the image vorn view --png makes of "
+                     "examples/menu.src now; make it again (see the README)")
+
+
 def sauce_record(title, author):
     record = b"SAUCE00" + title.ljust(35, b" ") + author.ljust(20, b" ") + b" " * 20
     record += b"20270102" + (0).to_bytes(4, "little") + bytes([1, 1]) + (40).to_bytes(2, "little")
@@ -286,11 +299,11 @@ def check_tall_canvas(failures, bin_dir, scratch, masks):
     default. Rows at the top, the middle and the bottom are compared."""
     path = os.path.join(scratch, "tall.ans")
     with open(path, "wb") as out:
+        # Bands of shades and blocks with the row's number, as tall art has.
         for row in range(6000):
-            colour = 31 + row % 7
-            text = bytes((0x21 + (row + column) % 94) if column % 17 else 0xDB
-                         for column in range(254))
-            out.write(b"\x1b[%d;%dm" % (row % 2, colour) + text + b"\r\n")
+            shades = bytes([0xB0 + row % 3, 0xDB, 0xDC, 0xDF]) * 60
+            out.write(b"\x1b[%d;%d;%dm" % (row % 2, 31 + row % 7, 40 + row // 7 % 8) +
+                      shades + b"%8d   " % row + b"\r\n")
     out_png = os.path.join(scratch, "tall.png")
     status, _, err = run_vorn(bin_dir, "--png", out_png, "--cols", "255", "--rows", "0", path)
     if status != 0 or err:
@@ -418,6 +431,7 @@ def main():
         check_nine_pixel_cells(failures, bin_dir, scratch, masks)
         check_frames(failures, bin_dir, scratch, masks)
         check_text_and_bytes(failures, bin_dir, scratch)
+        check_readme_image(failures, bin_dir)
         check_failures(failures, bin_dir, scratch)
         check_tall_canvas(failures, bin_dir, scratch, masks)
         checker = pages.PageChecker(scratch, failures)
