@@ -160,6 +160,52 @@ TEST(PngImage, FramesMakeAnAnimationOverTheFinalScreen) {
   }
 }
 
+TEST(PngImage, OtherColoursTakeAnEightBitPaletteOrRgb) {
+  const struct {
+    int extra;  // cells of full blocks, each in a 24-bit colour of its own
+    bool changed_palette;
+    int colour_type, bit_depth;
+    std::size_t palette_size;
+  } kCases[] = {
+      {0, false, 3, 4, 16},  {1, false, 3, 8, 2},     {255, false, 3, 8, 256},
+      {256, false, 2, 8, 0}, {0, true, 3, 8, 2}, {300, false, 2, 8, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.extra) + (c.changed_palette ? " changed palette" : ""));
+    // A blank in light grey on black first, then the blocks, whose backgrounds do not
+    // show; with a changed palette, a block in the new blue.
+    ScreenGrid grid = MakeGrid(1, 1, " ", "\x07");
+    std::vector<std::uint32_t> shown = {kBlack};
+    for (int at = 0; at < c.extra; ++at) {
+      const PaletteColour colour = {static_cast<std::uint8_t>(at % 256),
+                                    static_cast<std::uint8_t>(at / 256 * 64 + 1), 0x33};
+      grid.true_colours.push_back({colour, {0x12, 0x34, 0x56}});
+      Cell cell;
+      cell.glyph = 0xDB;
+      cell.colours = static_cast<std::uint16_t>(at + 1);
+      grid.cells.push_back(cell);
+      shown.push_back(static_cast<std::uint32_t>(colour.red) << 16 | colour.green << 8 | 0x33);
+    }
+    if (c.changed_palette) {
+      grid.palette[1] = {0x10, 0x20, 0x30};
+      grid.cells.push_back({0xDB, 0x01});
+      shown.push_back(0x102030);
+    }
+    grid.columns = static_cast<int>(grid.cells.size());
+    const DecodedPng png = Decode(Encode(grid));
+    EXPECT_EQ(c.colour_type, png.colour_type);
+    EXPECT_EQ(c.bit_depth, png.bit_depth);
+    EXPECT_EQ(c.palette_size, png.palette.size());
+    // The colours that show, the used PC ones first in PC order.
+    if (c.colour_type == 3 && c.bit_depth == 8) {
+      EXPECT_EQ(shown, png.palette);
+    }
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+      EXPECT_EQ(shown[at], png.pixels[at * 8 + 3 * png.width]) << "cell " << at;
+    }
+  }
+}
+
 TEST(PngImage, EmptyScreenIsOneBlackCell) {
   ScreenGrid grid;
   grid.columns = 0;

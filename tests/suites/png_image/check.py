@@ -167,23 +167,24 @@ def check_nine_pixel_cells(failures, bin_dir, scratch, masks):
 
 
 def check_against_page(failures, checker, bin_dir, scratch, label, path, options, cwd=None):
-    """The image against Chromium's screenshot of the page, blinking cells lit on both."""
+    """The image against Chromium's screenshot of the page, blinking cells lit on both;
+    the image's file when they are equal."""
     grid = cells_of(bin_dir, failures, label, *options, path, cwd=cwd)
     if grid is None:
-        return
+        return None
     base = os.path.join(scratch, label.replace("/", "_").replace(" ", "_"))
     status, _, err = run_vorn(bin_dir, "--html", base + ".html", "--no-blink", *options, path,
                               cwd=cwd)
     if status != 0 or err:
         failures.add("%s: vorn view --html ended with %d: %s" % (label, status, err))
-        return
+        return None
     status, _, err = run_vorn(bin_dir, "--png", base + ".png", *options, path, cwd=cwd)
     if status != 0 or err:
         failures.add("%s: vorn view --png ended with %d: %s" % (label, status, err))
-        return
+        return None
     dom, good = checker.load(label, base + ".html", [grid])
     if not good:
-        return
+        return None
     shot = checker.shoot(base + ".html", dom)
     left, top, width, height = (int(value) for value in dom.layout["screens"][0]["box"])
     screen = shot.crop((left, top, left + width, top + height))
@@ -192,6 +193,30 @@ def check_against_page(failures, checker, bin_dir, scratch, label, path, options
     if image is not None and compare(failures, label + " against the page's screenshot",
                                      image, screen.tobytes(), (width, height)):
         print("checked %s: %dx%d pixels equal the page's" % (label, width, height))
+        return base + ".png"
+    return None
+
+
+def check_true_colours(failures, checker, bin_dir, scratch):
+    """Files with 24-bit colours and a changed palette: the image holds the colours the
+    page shows, in an 8-bit palette while they are at most 256, else in RGB."""
+    few = (b"\x1b[38;2;255;128;0mOrange \x1b[48;2;10;20;30m\xdb\xb1 on slate \x1b[0m"
+           b"\x1b]4;1;rgb:12/34/56\x07\x1b[34m\xdb\xdb new blue\r\n")
+    many = b"".join(b"\x1b[48;2;%d;%d;200m%c" % (at % 256, at // 256 * 100, 0x41 + at % 26)
+                    for at in range(400)) + b"\x1b[0m\r\n"
+    for name, data, form in (("few 24-bit colours", few, (3, 8)),
+                             ("400 24-bit colours", many, (2, 8))):
+        path = os.path.join(scratch, name.replace(" ", "-") + ".ans")
+        with open(path, "wb") as out:
+            out.write(data)
+        image_path = check_against_page(failures, checker, bin_dir, scratch, name, path, [])
+        if image_path is None:
+            continue
+        with open(image_path, "rb") as source:
+            header = source.read(26)
+        if (header[25], header[24]) != form:
+            failures.add("%s: colour type %d, %d bits; expected %d, %d bits" %
+                         (name, header[25], header[24], *form))
 
 
 def check_frames(failures, bin_dir, scratch, masks):
@@ -440,6 +465,7 @@ def main():
                            "menu.src", [], cwd=examples)
         check_against_page(failures, checker, bin_dir, scratch, "examples/welcome.ans, "
                            "--caller wide", "welcome.ans", ["--caller", "wide"], cwd=examples)
+        check_true_colours(failures, checker, bin_dir, scratch)
         with_corpus = os.path.isdir(corpus)
         if with_corpus:
             for name, options in CORPUS_FILES:
