@@ -321,13 +321,15 @@ IoFailure Compile(const FileJob& job, const ConvertSettings& settings, TextReade
   return converted;
 }
 
-// Whether any of `files` was changed after `time`; a file that cannot be looked at
+// Whether any of `files` was changed after `time`, or at the same time: the system's
+// clock for files moves in steps of milliseconds, and an edit saved right after the
+// output was written must not be taken for older. A file that cannot be looked at
 // counts as changed, so that the output is made again and says why.
 bool AnyNewer(const std::vector<std::string>& files, std::filesystem::file_time_type time) {
   for (const std::string& file : files) {
     std::error_code error;
     const auto changed = std::filesystem::last_write_time(file, error);
-    if (error || changed > time) return true;
+    if (error || changed >= time) return true;
   }
   return false;
 }

@@ -219,6 +219,12 @@ expect_err 'src/a.src -> out/a.ans\nsrc/b.src -> out/b.ans\nsrc/part.inc: skippe
 expect_file out/a.ans 'A \r\n'
 expect_file out/b.ans 'B part\r\n'
 expect_file out/sub/c.ans 'kept'
+# A source changed at the very time of its output (the system's clock for files moves
+# in steps) may have been saved after it: it is compiled again.
+touch -d '2024-01-01 00:00' src/sub/c.src out/sub/c.ans
+run compile -u -d out/sub src/sub/c.src
+expect_status 0
+expect_file out/sub/c.ans 'C\r\n'
 # An include that went missing makes the output outdated too.
 touch -d '2023-01-01 00:00' out/b.ans
 mv src/part.inc src/part.old
