@@ -28,7 +28,9 @@
 # (e.g. wine) and VORN_EXE_SUFFIX the programs' suffix (.exe). There the console's
 # line end is CR LF, so every LF of expected.console that follows no CR is expected
 # as CR LF (but for vorn view, --help and --version, whose output is the same bytes
-# everywhere); all else, the files written included, must be the same bytes.
+# everywhere), and so of expected.stderr (but for vorn compile, decompile and check,
+# whose messages are the same bytes everywhere); all else, the files written included,
+# must be the same bytes.
 set -u
 emulator=(${VORN_EMULATOR:-})
 exe_suffix=${VORN_EXE_SUFFIX:-}
@@ -112,9 +114,14 @@ if ! cmp -s "$scratch/console" "$expected_console"; then
   failed=1
 fi
 expected_stderr="$case_dir/expected.stderr"
+# vorn compile, decompile and check write their messages as the same bytes everywhere.
+raw_stderr=0
+if [ "$program" = vorn ]; then
+  case "${words[0]:-}" in compile|decompile|check) raw_stderr=1 ;; esac
+fi
 if [ ${#emulator[@]} -gt 0 ]; then
   [ -f "$case_dir/expected.stderr.win32" ] && expected_stderr="$case_dir/expected.stderr.win32"
-  if [ -f "$expected_stderr" ]; then
+  if [ -f "$expected_stderr" ] && [ $raw_stderr = 0 ]; then
     perl -pe 's/(?<!\r)\n/\r\n/g' "$expected_stderr" > "$scratch/expected.stderr"
     expected_stderr="$scratch/expected.stderr"
   fi
