@@ -9,7 +9,9 @@
 // - "End of line behaviour": writing the last column moves the cursor to the next line
 //   at once (unless CSI ? 7 l, or CTerm's last column flag mode CSI = 4 h / = 5 h).
 // - HT ("0x09 Horizontal Tab" with the wrap section): on the last column it goes to the
-//   first column of the next line.
+//   first column of the next line, unless wrapping is off.
+// - IL and DL ("SOURCE: ECMA-48", which moves to the line home): inside the margins the
+//   cursor goes to the first column, as pyte does; libvterm leaves it.
 // - ESC 7 / ESC 8 and CSI s / CSI u (SCOSC, SCORC: "same as CSI s"): the position only,
 //   and CSI u "if no position has been saved, the cursor is not moved"; CSI s sets the
 //   left and right margins instead under ?69 (DECSLRM).
@@ -18,6 +20,7 @@
 // and 1 when the cell blinks, else 0.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -31,11 +34,14 @@ struct Terminal {
   VTermState* state;
   VTermScreen* screen;
   int columns;
+  int rows;
   bool auto_wrap = true;
   bool last_column_flag = false;  // CSI = 4 h: the VT's own deferred wrap
   bool left_right_mode = false;   // ?69
   bool saved = false;
   VTermPos saved_position{0, 0};
+  int top = 0;  // the scroll region's rows, as DECSTBM sets them
+  int bottom = 0;
 
   void Write(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
   VTermPos Cursor() const {
@@ -104,7 +110,23 @@ void Csi(Terminal& t, const std::string& sequence) {
     RestoreCursor(t);
     return;
   }
+  if (!marked && final_byte == 'r') {
+    const std::size_t semicolon = parameters.find(';');
+    const int first = std::atoi(parameters.substr(0, semicolon).c_str());
+    const int second =
+        semicolon == std::string::npos ? 0 : std::atoi(parameters.substr(semicolon + 1).c_str());
+    const int top = first > 0 ? first - 1 : 0;
+    const int bottom = second > 0 ? std::min(second, t.rows) - 1 : t.rows - 1;
+    if (top < bottom) {
+      t.top = top;
+      t.bottom = bottom;
+    }
+  }
+  const int row = t.Cursor().row;
   t.Write(sequence);
+  if (!marked && (final_byte == 'L' || final_byte == 'M') && row >= t.top && row <= t.bottom) {
+    t.Write("\r");
+  }
 }
 
 void Glyph(Terminal& t, const std::string& utf8) {
@@ -119,7 +141,7 @@ void Glyph(Terminal& t, const std::string& utf8) {
 }
 
 void Tab(Terminal& t) {
-  if (t.Cursor().col == t.columns - 1) {
+  if (t.Cursor().col == t.columns - 1 && t.auto_wrap) {
     t.Write("\r\n");
   } else {
     t.Write("\t");
@@ -141,7 +163,8 @@ int main(int argc, char** argv) {
   }
   const std::string input((std::istreambuf_iterator<char>(std::cin)),
                           std::istreambuf_iterator<char>());
-  Terminal t{vterm_new(rows, columns), nullptr, nullptr, columns};
+  Terminal t{vterm_new(rows, columns), nullptr, nullptr, columns, rows};
+  t.bottom = rows - 1;
   vterm_set_utf8(t.vt, 1);
   t.state = vterm_obtain_state(t.vt);
   t.screen = vterm_obtain_screen(t.vt);
@@ -170,6 +193,8 @@ int main(int argc, char** argv) {
         t.Write(input.substr(at, 2));
         t.auto_wrap = true;
         t.left_right_mode = t.saved = false;
+        t.top = 0;
+        t.bottom = rows - 1;
       } else {
         t.Write(input.substr(at, 2));
       }

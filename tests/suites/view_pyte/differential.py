@@ -378,6 +378,15 @@ def cterm_events(data, colours):
             continue  # CTerm has no ANSI modes: IRM, LNM... are dropped
         if intermediates and not (intermediates == b" " and final in b"@A"):
             continue  # no other sequence with an intermediate changes the screen
+        if not marker and final == b"r":
+            # 'DECSTBM' (its source, the VT100): margins with the top not above the bottom
+            # are ignored, the cursor not moved.
+            top = numbers[0] or 1
+            bottom = min(numbers[1] if len(numbers) > 1 and numbers[1] else ROWS, ROWS)
+            if top >= bottom:
+                continue
+            if parameters:
+                parameters = b"%d;%d" % (top, bottom)  # 0 is the default, for pyte too
         yield ("csi", marker, parameters, intermediates, final)
 
 
@@ -532,6 +541,29 @@ class BbsTerminal(pyte.Screen):
                 self._erase(row, 0, self.columns)
             self.cursor.x = self.cursor.y = 0
 
+    # What pyte lacks, when a file also holds SL or SR (which libvterm lacks): 'SU',
+    # 'SD' (in the margins, new lines in the current attribute), 'CBT', 'HPB', 'VPB'.
+    def scroll_lines(self, count):
+        top, bottom = self.margins or (0, self.lines - 1)
+        self._materialize()
+        rows = [self.buffer[y] for y in range(top, bottom + 1)]
+        height = len(rows)
+        count = max(-height, min(height, count))
+        if count > 0:
+            rows = rows[count:] + [None] * count
+        else:
+            rows = [None] * -count + rows[:height + count]
+        for offset, line in enumerate(rows):
+            if line is None:
+                self._fill_rows(top + offset, top + offset + 1)
+            else:
+                self.buffer[top + offset] = line
+
+    def back_tab(self, count):
+        for _ in range(count):
+            stops = [stop for stop in self.tabstops if stop < self.cursor.x]
+            self.cursor.x = max(stops) if stops else 0
+
     def erase_in_line(self, how=0, *args, **kwargs):
         if kwargs.get("private"):
             return
@@ -547,7 +579,7 @@ class BbsTerminal(pyte.Screen):
     # section: 'A tab will wrap to the next line only if the current cursor position is
     # the last character on the line') to the first column of the next line.
     def tab(self):
-        if self.cursor.x >= self.columns - 1:
+        if self.cursor.x >= self.columns - 1 and modes.DECAWM in self.mode:
             self.carriage_return()
             self.linefeed()
         else:
@@ -580,6 +612,13 @@ class BbsTerminal(pyte.Screen):
             line = min(line, bottom - top + 1)
         super().cursor_position(line, column)
 
+    def cursor_to_line(self, line=None):
+        if modes.DECOM in self.mode and self.margins is None:
+            # pyte fails on VPA in origin mode without margins: the screen is the region.
+            self.cursor.y = min(max((line or 1) - 1, 0), self.lines - 1)
+            return
+        super().cursor_to_line(line)
+
     def cells(self):
         """(glyph, foreground RGB, background RGB, blink) of every cell."""
         shown = self.colours.shown
@@ -606,8 +645,17 @@ def pyte_cells(data, ice=False):
         else:
             _, marker, parameters, intermediates, final = event
             numbers = numbers_of(parameters)
+            count = numbers[0] or 1
             if intermediates == b" ":
-                screen.shift_columns((numbers[0] or 1) * (1 if final == b"@" else -1))
+                screen.shift_columns(count * (1 if final == b"@" else -1))
+            elif not marker and final in b"ST":
+                screen.scroll_lines(count if final == b"S" else -count)
+            elif not marker and final == b"Z":
+                screen.back_tab(count)
+            elif not marker and final == b"j":
+                screen.cursor_back(count)
+            elif not marker and final == b"k":
+                screen.cursor_up(count)
             elif marker == b"=" and final in b"hl" and numbers[0] in (4, 5):
                 screen.last_column_flag = final == b"h"
             else:
@@ -682,9 +730,13 @@ def vterm_cells(bin_dir, data, ice=False):
 
 
 def needs_libvterm(data):
-    return any(m.group(3) and m.group(1)[:1] not in (b"<", b"=", b">", b"?") and
-               not m.group(2) and m.group(3)[0] in LIBVTERM_ONLY
-               for m in TOKEN.finditer(host_bytes(data)))
+    """Whether the file holds a sequence that pyte lacks and libvterm has, and none
+    that libvterm lacks (SL, SR; the reference does them on pyte)."""
+    csi = [m for m in TOKEN.finditer(host_bytes(data)) if m.group(3)]
+    if any(m.group(2) == b" " and m.group(3) in (b"@", b"A") for m in csi):
+        return False
+    return any(m.group(1)[:1] not in (b"<", b"=", b">", b"?") and not m.group(2) and
+               m.group(3)[0] in LIBVTERM_ONLY for m in csi)
 
 
 def reference_cells(bin_dir, data):
