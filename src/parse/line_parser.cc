@@ -111,22 +111,6 @@ ParseTables BuildTables() {
       tables.ends_fixed[final_byte] = true;
     }
   }
-  for (unsigned ends = 1; ends < tables.number_layout.size(); ++ends) {
-    std::uint32_t layout = 0;
-    unsigned count = 0, start = 0;
-    for (unsigned bit = 0; bit < ParseTables::kLayoutBits && layout != ~0u; ++bit) {
-      if (!(ends >> bit & 1u)) continue;
-      const unsigned size = bit - start;
-      if (size == 0 || size > kMaxNumberDigits || count == ScreenEvent::kMaxKeywords) {
-        layout = ~0u;
-        break;
-      }
-      layout |= (start | size << 4) << (3 + 6 * count);
-      ++count;
-      start = bit + 1;
-    }
-    tables.number_layout[ends] = layout == ~0u ? 0 : layout | count;
-  }
   return tables;
 }
 

@@ -44,12 +44,6 @@ struct ParseTables {
   std::array<std::uint8_t, kColourValues> colour{};
   // The final bytes of the fixed sequences.
   std::array<bool, 256> ends_fixed{};
-  // The numbers of ESC[ n;n...: by the bit set of where each ends (its ";" or the final
-  // byte, bits 0 to kLayoutBits - 1), their count in bits 0-2, then for each its start
-  // (4 bits) and size (2 bits); 0 where the set is no list of one to four numbers of one
-  // to three digits.
-  static constexpr unsigned kLayoutBits = 12;
-  std::array<std::uint32_t, 1u << kLayoutBits> number_layout{};
 };
 // Built before main, from constant tables only.
 extern const ParseTables kParseTables;
@@ -62,6 +56,33 @@ inline int ByteAt(std::string_view line, std::size_t pos) {
   return pos < line.size() ? static_cast<unsigned char>(line[pos]) : kNoByte;
 }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The numbers of ESC[ n;n...: by the bit set of where each ends (its ";" or the final
+// byte, bits 0 to kLayoutBits - 1), their count in bits 0-2, then for each its start
+// (4 bits) and size (2 bits); 0 where the set is no list of one to four numbers of one
+// to three digits. Made by the compiler: built at start-up it cost more than
+// converting a 4 KiB file.
+constexpr unsigned kLayoutBits = 12;
+using NumberLayouts = std::array<std::uint32_t, 1u << kLayoutBits>;
+constexpr NumberLayouts BuildNumberLayouts() {
+  NumberLayouts layouts{};
+  for (unsigned ends = 1; ends < layouts.size(); ++ends) {
+    std::uint32_t layout = 0;
+    unsigned count = 0, start = 0;
+    bool valid = true;
+    for (unsigned bit = 0; bit < kLayoutBits && valid; ++bit) {
+      if (!(ends >> bit & 1u)) continue;
+      const unsigned size = bit - start;
+      valid = size != 0 && size <= kMaxNumberDigits && count < ScreenEvent::kMaxKeywords;
+      layout |= (start | size << 4) << (3 + 6 * count);
+      ++count;
+      start = bit + 1;
+    }
+    layouts[ends] = valid ? layout | count : 0;
+  }
+  return layouts;
+}
+inline constexpr NumberLayouts kNumberLayouts = BuildNumberLayouts();
 
 // Bit i set for each digit, and for each ";", of the 16 bytes at s.
 struct ByteMasks {
@@ -119,9 +140,9 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
   // left to the plain path. The table took the place of bit tests on the masks, and
   // saves a tenth of the decompiler's instructions.
   const unsigned end = LowestBit(~(masks.digits | masks.semicolons));
-  if (end >= ParseTables::kLayoutBits) return 0;
+  if (end >= kLayoutBits) return 0;
   const unsigned semicolons = masks.semicolons & ((1u << end) - 1);
-  const std::uint32_t layout = tables.number_layout[semicolons | (1u << end)];
+  const std::uint32_t layout = kNumberLayouts[semicolons | (1u << end)];
   if (layout == 0) return 0;
   const unsigned char final_byte = body[end];
   const std::size_t length = 3 + end;
