@@ -134,8 +134,9 @@ check_tree() {
     page="$root/usr/share/man/man${source##*.}/$(basename "$source").gz"
     [ -f "$page" ] || continue
     gzip -t "$page" 2>/dev/null || fail "$what: $(basename "$page") is not gzip'd"
-    # The page as written, with the project's version in its title line.
-    gzip -dc "$page" | head -1 | grep -qF "\"vorn $shown_version\"" ||
+    # The page as written, with the project's version in its title line. sed reads the
+    # whole page: after head, gzip could die of a closed pipe, which pipefail reports.
+    gzip -dc "$page" | sed -n 1p | grep -qF "\"vorn $shown_version\"" ||
       fail "$what: $(basename "$page") title line: $(gzip -dc "$page" | head -1)"
     cmp -s <(gzip -dc "$page" | tail -n +2) <(tail -n +2 "$source") ||
       fail "$what: $(basename "$page") is not man/$(basename "$source")"
