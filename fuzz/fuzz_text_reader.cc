@@ -113,6 +113,39 @@ void CheckWholeFile(const std::string& data, std::size_t chunk) {
   FUZZ_CHECK(reader.ReadLine(&line) == vorn::kErrorNotOpenForReading);
 }
 
+// By --lf newline's rule every LF ends a line, with a CR right before it if there is
+// one; and the line ends counted before each line are the lines before it.
+void CheckWholeFileByLf(const std::string& data, std::vector<std::size_t> sizes) {
+  TextReader reader(std::make_unique<PatternSource>(data, std::move(sizes)));
+  reader.SetLineEndRule(vorn::LineEndRule::kCrLfOrLf);
+  std::vector<vorn_fuzz::CrLfLine> lines;
+  std::string spill;
+  for (;;) {
+    bool at_end = true;
+    FUZZ_CHECK(reader.AtEnd(&at_end) == 0);
+    if (at_end) break;
+    FUZZ_CHECK(lines.size() <= data.size());
+    std::string_view line;
+    FUZZ_CHECK(reader.ReadLineView(&line, &spill) == 0);
+    FUZZ_CHECK(reader.LineEndFeeds() == lines.size());
+    FUZZ_CHECK(line.find('\n') == std::string_view::npos);
+    lines.push_back({std::string(line), reader.LineEnded()});
+  }
+  const std::string_view text = std::string_view(data).substr(0, data.find('\x1a'));
+  std::vector<vorn_fuzz::CrLfLine> expected;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      expected.push_back({std::string(text.substr(pos)), false});
+      break;
+    }
+    const std::size_t end = lf > pos && text[lf - 1] == '\r' ? lf - 1 : lf;
+    expected.push_back({std::string(text.substr(pos, end - pos)), true});
+    pos = lf + 1;
+  }
+  FUZZ_CHECK(lines == expected);
+}
+
 void CheckWholeFileByCrLf(const std::string& data, std::vector<std::size_t> sizes) {
   TextReader reader(std::make_unique<PatternSource>(data, std::move(sizes)));
   reader.SetLineEndRule(vorn::LineEndRule::kCrLf);
@@ -192,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   CheckWholeFile(data, chunk);
   CheckWholeFileByCrLf(data, sizes);
+  CheckWholeFileByLf(data, sizes);
   CheckMixedCalls(data, script, std::move(sizes));
   return 0;
 }
