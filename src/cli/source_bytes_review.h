@@ -29,15 +29,18 @@ class SourceBytesReview : public ByteSource {
   // each LF ends one.
   std::vector<Warning> Warnings(const std::string& file, bool utf8) const;
 
-  // The same for a whole file's bytes, for tests.
+  // The same for a whole file's bytes, for tests; `plain` looks at every byte, without
+  // the skip of 16-byte blocks that give the review nothing to see.
   static std::vector<Warning> Review(const std::string& bytes, const std::string& file,
-                                     bool utf8);
+                                     bool utf8, bool plain = false);
 
  private:
   void Look(const char* data, std::size_t size);
+  void LookAtEach(const char* data, std::size_t size);
   void LookAtText(unsigned char byte);
 
   std::unique_ptr<ByteSource> source_;
+  bool plain_ = false;
   std::size_t line_ = 1;
   // After the first Ctrl-Z: its line, and what follows it (the record of a display
   // file is at most some 16 KiB; more is kept only up to a bound).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace vorn {
@@ -94,6 +95,37 @@ TEST(SourceBytesReview, Utf8SourceWithoutUtf8) {
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", c.code);
     EXPECT_NE(std::string::npos, warnings[0].text.find(number)) << warnings[0].text;
+  }
+}
+
+// The skip of uneventful 16-byte blocks against the review of every byte, on sources of
+// ASCII, UTF-8 drawing characters, CP437 bytes, LFs, Ctrl-Zs and records, cut at every
+// place around the blocks.
+TEST(SourceBytesReview, SkipsBlocksAsTheByteLoopReadsThem) {
+  const std::string pieces[] = {"text ", "\r\n", "\n", "\xe2\x94\x80", "\xe2\x94",
+                                "\xc3\xa9", "\xb0\xb1", "\x1a", Record(), "xxxxxxxxxxxxxxxxxx"};
+  unsigned seed = 7;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 4000; ++i) {
+    std::string bytes;
+    for (unsigned count = next() % 24; count > 0; --count) {
+      const std::string& piece = pieces[next() % std::size(pieces)];
+      // A Ctrl-Z or record is rare, so that most sources have text to skip.
+      if ((piece == "\x1a" || piece.size() > 20) && next() % 4 != 0) continue;
+      bytes += piece;
+    }
+    for (const bool utf8 : {false, true}) {
+      const auto shown = [](const std::vector<Warning>& warnings) {
+        std::string text;
+        for (const Warning& w : warnings) {
+          text += std::to_string(static_cast<int>(w.kind)) + " " + FormatWarning(w) + "\n";
+        }
+        return text;
+      };
+      ASSERT_EQ(shown(SourceBytesReview::Review(bytes, "f.src", utf8, true)),
+                shown(SourceBytesReview::Review(bytes, "f.src", utf8)))
+          << testing::PrintToString(bytes);
+    }
   }
 }
 
