@@ -528,7 +528,12 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
                           std::string(kNoNameRefused) + "; refused"));
       continue;
     }
-    result.messages.push_back({JobMessage::kWarning, FormatWarning(warning) + "\n"});
+    std::string line = FormatWarning(warning);
+    // vorn can make those lines end where their host would end them.
+    if (warning.kind == WarningKind::kBareLineFeeds && warning.file == input_name) {
+      line += "; or, for art made for a host that adds the CR, compile with --lf newline";
+    }
+    result.messages.push_back({JobMessage::kWarning, line + "\n"});
     ++result.warnings;
   }
   if (reported > warnings.warnings().size()) {

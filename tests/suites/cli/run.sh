@@ -422,7 +422,8 @@ put cr.src 'a\rb\r\n[USRNAME]\r\n'
 run check lf.src cr.src
 expect_status 1
 expect_err "lf.src:1: warning: the lines end in LF without CR, so the whole file is read as \
-one line; convert it to CR LF line ends, for example with: unix2dos lf.src\n\
+one line; convert it to CR LF line ends, for example with: unix2dos lf.src; or, for art \
+made for a host that adds the CR, compile with --lf newline\n\
 lf.src:10: warning: [USRNAME] is not a keyword and is copied as written; did you mean \
 [USERNAME]?\ncr.src:2: warning: [USRNAME] is not a keyword and is copied as written; did \
 you mean [USERNAME]?\n"
