@@ -143,7 +143,12 @@ void FrameRecorder::Finish(const ScreenGrid& final_grid) {
 }
 
 void FrameRecorder::Add(const ScreenGrid& grid, std::string caption, std::uint32_t shown_ms) {
-  last_ = grid;
+  // Only the cells and the palette are compared, so the colour table is not copied.
+  last_.columns = grid.columns;
+  last_.rows = grid.rows;
+  last_.ice = grid.ice;
+  last_.palette = grid.palette;
+  last_.cells = grid.cells;
   last_known_ = false;
   // Once a frame is left out, so are all after it: the page stops at one place.
   if (left_out_ > 0 || frames_.size() >= max_frames_ ||
@@ -152,7 +157,7 @@ void FrameRecorder::Add(const ScreenGrid& grid, std::string caption, std::uint32
     return;
   }
   cells_ += grid.cells.size();
-  frames_.push_back({grid, std::move(caption), shown_ms});
+  frames_.push_back({WithUsedColours(grid), std::move(caption), shown_ms});
 }
 
 bool IsHtmlOption(const std::string& word, bool* takes_value) {

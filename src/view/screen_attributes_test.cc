@@ -258,6 +258,17 @@ TEST(ScreenAttributes, Attributes) {
   }
 }
 
+TEST(ScreenCells, ACopyKeepsOnlyTheColourPairsItsCellsShow) {
+  ScreenModel m = Screen(4, 1);
+  Feed(m, ESC "[38;2;1;1;1mx" ESC "[1;2;2;2tx" ESC "[1;3;3;3tx" ESC "[H" ESC "[38;2;4;4;4mx");
+  ASSERT_EQ(4u, m.grid().true_colours.size());
+  const ScreenGrid copy = WithUsedColours(m.grid());
+  EXPECT_EQ(3u, copy.true_colours.size());  // the first pair was written over
+  for (int column = 0; column < 4; ++column) {
+    EXPECT_EQ(m.grid().Shown(m.grid().At(0, column)), copy.Shown(copy.At(0, column))) << column;
+  }
+}
+
 TEST(NearestPcColour, ByDistanceInRgb) {
   const struct {
     int red, green, blue, colours, expected;

@@ -80,6 +80,29 @@ struct ScreenGrid {
   }
 };
 
+// A copy of a grid that keeps only the 24-bit colour pairs its cells show, renumbered:
+// a frame of a page need not carry all the pairs the file ever set.
+inline ScreenGrid WithUsedColours(const ScreenGrid& grid) {
+  ScreenGrid copy;
+  copy.columns = grid.columns;
+  copy.rows = grid.rows;
+  copy.ice = grid.ice;
+  copy.palette = grid.palette;
+  copy.cells = grid.cells;
+  if (grid.true_colours.empty()) return copy;
+  std::vector<std::uint16_t> renumbered(grid.true_colours.size() + 1, 0);
+  for (Cell& cell : copy.cells) {
+    if (cell.colours == 0) continue;
+    std::uint16_t& number = renumbered[cell.colours];
+    if (number == 0) {
+      copy.true_colours.push_back(grid.true_colours[cell.colours - 1]);
+      number = static_cast<std::uint16_t>(copy.true_colours.size());
+    }
+    cell.colours = number;
+  }
+  return copy;
+}
+
 }  // namespace vorn
 
 #endif  // VORN_VIEW_SCREEN_CELLS_H_
