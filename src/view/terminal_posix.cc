@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "text/os_file_posix.h"
 #include "view/terminal_view.h"
@@ -31,7 +33,8 @@ volatile sig_atomic_t continued = 0;
 bool alternate = false;
 // The bytes that leave the view, and those that take it up again after fg: made
 // beforehand, since a handler may only write.
-char leave_bytes[64];
+// Room for the status line's row drawn again: 255 cells of a glyph and a colour.
+char leave_bytes[16384];
 std::size_t leave_size = 0;
 char enter_bytes[32];
 std::size_t enter_size = 0;
@@ -45,35 +48,17 @@ void WriteRaw(const char* data, std::size_t size) {
   (void)WriteFully(STDOUT_FILENO, data, size);
 }
 
-void MakeLeaveBytes(int exit_row, bool below) {
-  // Colours off, the cursor shown; below the screen, or out of the alternate
+void MakeLeaveBytes(std::string_view tidy) {
+  // Colours off, the cursor shown; the screen tidied, or out of the alternate
   // screen.
   std::size_t size = 0;
-  const auto add = [&](const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::memcpy(leave_bytes + size, text, length);
-    size += length;
+  const auto add = [&](std::string_view text) {
+    if (text.size() > sizeof leave_bytes - size) return;
+    std::memcpy(leave_bytes + size, text.data(), text.size());
+    size += text.size();
   };
   add("\x1b[0m\x1b[?25h");
-  if (alternate) {
-    add("\x1b[?1049l");
-  } else if (exit_row > 0) {
-    char move[24];
-    int length = 0;
-    char digits[8];
-    int count = 0;
-    for (int row = exit_row; row > 0 && count < 7; row /= 10)
-      digits[count++] = '0' + row % 10;
-    move[length++] = '\x1b';
-    move[length++] = '[';
-    while (count > 0) move[length++] = digits[--count];
-    move[length++] = ';';
-    move[length++] = '1';
-    move[length++] = 'H';
-    move[length] = '\0';
-    add(move);
-    add(below ? "\r\n" : "\x1b[K");
-  }
+  add(alternate ? std::string_view("\x1b[?1049l") : tidy);
   leave_size = size;
 }
 
@@ -133,6 +118,29 @@ void Catch(int signal_number, void (*handler)(int),
   ::sigaction(signal_number, &action, nullptr);
 }
 
+// The scroll key that an escape sequence names (ESC [ A, ESC O A, ESC [ 5 ~ ...),
+// from the bytes after its ESC; any other sequence, or ESC alone, is a plain key.
+int ScrollKeyOf(std::string_view rest) {
+  if (rest.size() < 2 || (rest[0] != '[' && rest[0] != 'O')) return 0x1b;
+  const char last = rest.back();
+  const std::string_view middle = rest.substr(1, rest.size() - 2);
+  switch (last) {
+    case 'A': return Terminal::kUp;
+    case 'B': return Terminal::kDown;
+    case 'H': return Terminal::kHome;
+    case 'F': return Terminal::kEnd;
+    case '~':
+      if (middle == "5") return Terminal::kPageUp;
+      if (middle == "6") return Terminal::kPageDown;
+      if (middle == "1" || middle == "7") return Terminal::kHome;
+      if (middle == "4" || middle == "8") return Terminal::kEnd;
+      break;
+    default:
+      break;
+  }
+  return 0x1b;
+}
+
 class PosixTerminal : public Terminal {
  public:
   ~PosixTerminal() override { Restore(); }
@@ -172,15 +180,20 @@ class PosixTerminal : public Terminal {
       const ssize_t got = ::read(tty, &key, 1);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) return kQuit;
-      // The rest of an arrow or function key's sequence is the same key press.
+      // The rest of an arrow or function key's sequence is the same key press:
+      // the terminal sends it at once.
+      std::string rest;
       for (;;) {
         struct pollfd more = {tty, POLLIN, 0};
-        if (::poll(&more, 1, 0) <= 0) break;
-        unsigned char rest[64];
-        if (::read(tty, rest, sizeof rest) <= 0) break;
+        if (::poll(&more, 1, key == 0x1b && rest.empty() ? 20 : 0) <= 0) break;
+        char bytes[64];
+        const ssize_t count = ::read(tty, bytes, sizeof bytes);
+        if (count <= 0) break;
+        rest.append(bytes, static_cast<std::size_t>(count));
       }
       if (key == 3)
         return kQuit;  // Ctrl-C, where the terminal sends it as a key
+      if (key == 0x1b) return ScrollKeyOf(rest);
       return key;
     }
   }
@@ -194,15 +207,14 @@ class PosixTerminal : public Terminal {
     }
   }
 
-  void SetExitRow(int row, bool below) override {
-    if (row == exit_row_ && below == below_) return;
-    exit_row_ = row;
-    below_ = below;
+  void SetExitBytes(std::string_view bytes) override {
+    if (bytes == tidy_) return;
+    tidy_.assign(bytes);
     // The handlers must not see the bytes half made.
     sigset_t all, before;
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &before);
-    MakeLeaveBytes(row, below);
+    MakeLeaveBytes(tidy_);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
   }
 
@@ -219,8 +231,7 @@ class PosixTerminal : public Terminal {
   }
 
  private:
-  int exit_row_ = 0;
-  bool below_ = false;
+  std::string tidy_;
   bool restored_ = false;
 };
 
@@ -239,7 +250,7 @@ bool OpenTerminal(bool alternate_screen, std::unique_ptr<Terminal>* terminal,
       alternate_screen ? "\x1b[?1049h\x1b[?25l" : "\x1b[?25l";
   enter_size = std::strlen(enter);
   std::memcpy(enter_bytes, enter, enter_size);
-  MakeLeaveBytes(0, false);
+  MakeLeaveBytes("");
   for (std::size_t i = 0; i < 4; ++i)
     Catch(kSignals[i], OnEnd, &previous_actions[i]);
   Catch(SIGTSTP, OnStop, &previous_stop);

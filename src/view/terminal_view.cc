@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace vorn {
 namespace {
 
 constexpr int kWatchPollMs = 200;
+constexpr char kScrollKeys[] = "arrows/PgUp/PgDn/Home/End scroll";
 // While the bytes are behind their time, the screen is still drawn this often.
 constexpr auto kPaintInterval = std::chrono::milliseconds(30);
 
@@ -30,6 +32,8 @@ bool ParseCount(const std::string& text, long low, long high, long* value) {
   return true;
 }
 
+}  // namespace
+
 // What a file is on the disk, to see it change: absent, or its time and size.
 struct FileStamp {
   bool exists = false;
@@ -38,7 +42,10 @@ struct FileStamp {
   bool operator==(const FileStamp& other) const {
     return exists == other.exists && time == other.time && size == other.size;
   }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
+
+namespace {
 
 FileStamp StampOf(const std::string& name) {
   FileStamp stamp;
@@ -63,6 +70,15 @@ bool IsQuitKey(int key) {
 }
 
 }  // namespace
+
+ColourDepth DefaultColourDepth() {
+  const char* const claim = std::getenv("COLORTERM");
+  if (claim != nullptr &&
+      (std::strcmp(claim, "truecolor") == 0 || std::strcmp(claim, "24bit") == 0)) {
+    return ColourDepth::kTrueColour;
+  }
+  return ColourDepth::k16;
+}
 
 bool TerminalIsDumb() {
   const char* const term = std::getenv("TERM");
@@ -89,6 +105,7 @@ bool ReadTerminalOption(const std::string& word, const std::string& value,
   } else if (word == "--watch") {
     request->watch = true;
   } else if (word == "--colors") {
+    request->colours_given = true;
     if (value == "16") {
       request->colours = ColourDepth::k16;
     } else if (value == "256") {
@@ -243,12 +260,23 @@ void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
                        grid.true_colours.begin() + static_cast<std::ptrdiff_t>(true_colours_.size()),
                        grid.true_colours.end());
   // A screen as tall as the terminal keeps all its rows; the status line then
-  // covers the last one while it shows.
-  const int rows = std::max(1, std::min(grid.rows, height));
+  // covers the last one while it shows. A taller one keeps the last row for the
+  // status line, and so does one whose cursor is on the row it would cover.
   const int columns = std::max(1, std::min(grid.columns, width));
-  int top = 0;
-  if (grid.rows > rows)
-    top = std::clamp(cursor_row - rows + 1, 0, grid.rows - rows);
+  int rows = std::max(1, std::min(grid.rows, height));
+  const auto top_for = [&](int shown) {
+    if (grid.rows <= shown) return 0;
+    const int wanted = scroll_top_ >= 0 ? scroll_top_ : cursor_row - shown + 1;
+    return std::clamp(wanted, 0, grid.rows - shown);
+  };
+  int top = top_for(rows);
+  if (rows == height && height > 1 &&
+      (grid.rows > height || (status_coming_ && cursor_row - top == rows - 1))) {
+    rows = height - 1;
+    top = top_for(rows);
+  }
+  if (scroll_top_ >= 0) scroll_top_ = top;
+  grid_rows_ = grid.rows;
   const bool full = shown_.empty() || shown_columns_ != columns ||
                     shown_rows_ != rows || shown_top_ != top;
   if (full) {
@@ -257,6 +285,7 @@ void TerminalPainter::Paint(const ScreenGrid& grid, int cursor_row, int width,
     shown_columns_ = columns;
     shown_rows_ = rows;
     shown_top_ = top;
+    status_shown_ = false;
   }
   status_row_ = rows < height ? rows + 1 : rows;
   long attribute = -1;  // unknown: the next cell sets it
@@ -300,41 +329,58 @@ int TerminalPainter::ExitRow(int height, bool* below) const {
   return *below ? height : used + 1;
 }
 
-void TerminalPainter::Repaint(std::string* out) {
-  *out += "\x1b[0m\x1b[H\x1b[2J";
-  for (int row = 0; row < shown_rows_; ++row) {
-    *out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    long attribute = -1;
-    for (int column = 0; column < shown_columns_; ++column) {
-      const Cell& cell =
-          shown_[static_cast<std::size_t>(row) * shown_columns_ + column];
-      if (Colouring(cell) != attribute) {
-        *out += SgrForCell(cell);
-        attribute = Colouring(cell);
-      }
-      AppendGlyphUtf8(cell.glyph, out);
+void TerminalPainter::Scroll(int rows) {
+  const int from = scroll_top_ >= 0 ? scroll_top_ : shown_top_;
+  const int last = std::max(0, grid_rows_ - shown_rows_);
+  if (rows == kTop) {
+    scroll_top_ = 0;
+  } else if (rows == kBottom) {
+    scroll_top_ = last;
+  } else {
+    scroll_top_ = std::clamp(from + rows, 0, last);
+  }
+}
+
+void TerminalPainter::AppendRow(int row, std::string* out) const {
+  *out += "\x1b[" + std::to_string(row + 1) + ";1H";
+  long attribute = -1;
+  for (int column = 0; column < shown_columns_; ++column) {
+    const Cell& cell = shown_[static_cast<std::size_t>(row) * shown_columns_ + column];
+    if (Colouring(cell) != attribute) {
+      *out += SgrForCell(cell);
+      attribute = Colouring(cell);
     }
+    AppendGlyphUtf8(cell.glyph, out);
   }
   *out += "\x1b[0m";
 }
 
+void TerminalPainter::Repaint(std::string* out) {
+  *out += "\x1b[0m\x1b[H\x1b[2J";
+  for (int row = 0; row < shown_rows_; ++row) AppendRow(row, out);
+  status_shown_ = false;
+}
+
+std::string TerminalPainter::LeaveBytes(int height) const {
+  std::string bytes;
+  // A status line over the screen's last row gives the row back.
+  if (status_shown_ && status_row_ <= shown_rows_) AppendRow(status_row_ - 1, &bytes);
+  bool below = false;
+  const int row = ExitRow(height, &below);
+  // Below the rows in use the view holds only blank rows and the status line: all
+  // of it goes.
+  bytes += "\x1b[" + std::to_string(row) + ";1H";
+  bytes += below ? "\r\n" : "\x1b[J";
+  return bytes;
+}
+
 void TerminalPainter::Status(std::string_view text, int width,
                              std::string* out) {
+  status_shown_ = !text.empty();
   *out += "\x1b[" + std::to_string(status_row_) + ";1H\x1b[0m";
   if (text.empty() && status_row_ <= shown_rows_) {
     // The screen's own last row again.
-    long attribute = -1;
-    for (int column = 0; column < shown_columns_; ++column) {
-      const Cell& cell =
-          shown_[static_cast<std::size_t>(status_row_ - 1) * shown_columns_ +
-                 column];
-      if (Colouring(cell) != attribute) {
-        *out += SgrForCell(cell);
-        attribute = Colouring(cell);
-      }
-      AppendGlyphUtf8(cell.glyph, out);
-    }
-    *out += "\x1b[0m";
+    AppendRow(status_row_ - 1, out);
     return;
   }
   if (!text.empty()) {
@@ -352,9 +398,10 @@ TerminalSession::TerminalSession(const TerminalRequest& request, bool ice,
                                  std::string name)
     : request_(request),
       name_(std::move(name)),
-      painter_(
-          EnvironmentAllowsColours() ? request.colours : ColourDepth::kNone,
-          ice) {}
+      painter_(EnvironmentAllowsColours()
+                   ? (request.colours_given ? request.colours : DefaultColourDepth())
+                   : ColourDepth::kNone,
+               ice) {}
 
 TerminalSession::~TerminalSession() { Close(); }
 
@@ -376,6 +423,14 @@ void TerminalSession::Repaint() {
   std::string bytes;
   painter_.Repaint(&bytes);
   terminal_->Write(bytes);
+  UpdateLeaveBytes();
+}
+
+void TerminalSession::UpdateLeaveBytes() {
+  int width = 80;
+  int height = 25;
+  terminal_->Size(&width, &height);
+  terminal_->SetExitBytes(painter_.LeaveBytes(height));
 }
 
 void TerminalSession::Draw(const ScreenModel& screen) {
@@ -384,23 +439,62 @@ void TerminalSession::Draw(const ScreenModel& screen) {
   terminal_->Size(&width, &height);
   std::string bytes;
   painter_.Paint(screen.grid(), screen.cursor_row(), width, height, &bytes);
-  bool below = false;
-  const int exit_row = painter_.ExitRow(height, &below);
-  terminal_->SetExitRow(exit_row, below);
+  terminal_->SetExitBytes(painter_.LeaveBytes(height));
   terminal_->Write(bytes);
 }
 
-bool TerminalSession::Stop(const std::string& status, int timeout_ms) {
+bool TerminalSession::ScrollFor(int key) {
+  if (playing_ == nullptr || !painter_.scrollable()) return false;
+  const int page = std::max(1, painter_.shown_rows() - 1);
+  switch (key) {
+    case Terminal::kUp: painter_.Scroll(-1); break;
+    case Terminal::kDown: painter_.Scroll(1); break;
+    case Terminal::kPageUp: painter_.Scroll(-page); break;
+    case Terminal::kPageDown: painter_.Scroll(page); break;
+    case Terminal::kHome: painter_.Scroll(TerminalPainter::kTop); break;
+    case Terminal::kEnd: painter_.Scroll(TerminalPainter::kBottom); break;
+    default: return false;
+  }
+  Draw(*playing_);
+  return true;
+}
+
+bool TerminalSession::scrollable() const {
+  return playing_ != nullptr && painter_.scrollable();
+}
+
+std::string TerminalSession::RowsShown() const {
+  return "rows " + std::to_string(painter_.shown_top() + 1) + "-" +
+         std::to_string(painter_.shown_top() + painter_.shown_rows()) + " of " +
+         std::to_string(painter_.grid_rows());
+}
+
+bool TerminalSession::WatchedChanged() {
+  if (!request_.watch || run_watched_.empty()) return false;
+  if (StampsOf(run_watched_) == run_stamps_) return false;
+  changed_ = true;
+  return true;
+}
+
+bool TerminalSession::Stop(const std::function<std::string()>& status, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end =
       Clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The cursor's row stays in sight above the status line.
+  painter_.ReserveStatusRow(true);
+  if (playing_ != nullptr) Draw(*playing_);
+  bool shown = false;
   for (;;) {
     int width = 80;
     int height = 25;
     terminal_->Size(&width, &height);
     std::string bytes;
-    painter_.Status(status, width, &bytes);
-    terminal_->Write(bytes);
+    if (!shown) {
+      painter_.Status(status(), width, &bytes);
+      terminal_->Write(bytes);
+      terminal_->SetExitBytes(painter_.LeaveBytes(height));
+      shown = true;
+    }
     int left = -1;
     if (timeout_ms >= 0) {
       left = static_cast<int>(
@@ -409,31 +503,53 @@ bool TerminalSession::Stop(const std::string& status, int timeout_ms) {
               .count());
       if (left < 0) left = 0;
     }
+    // With --watch the files are looked at while the stop waits: a save ends it.
+    bool polling = false;
+    if (request_.watch && !run_watched_.empty() && (left < 0 || left > kWatchPollMs)) {
+      left = kWatchPollMs;
+      polling = true;
+    }
     const int key = terminal_->WaitKey(left);
     if (key == Terminal::kRedraw) {
       Repaint();
+      shown = false;
       continue;
     }
     if (IsQuitKey(key)) {
       quit_ = true;
       return false;
     }
-    // A key, or the time ran out: the status line goes, the play goes on.
+    if (ScrollFor(key)) {
+      shown = false;
+      continue;
+    }
+    const bool changed = WatchedChanged();
+    if (!changed && key == Terminal::kNoKey && polling) continue;
+    // A key, the time ran out or a file changed: the status line goes, and the
+    // play goes on (or, after a change, ends for the next one).
     bytes.clear();
     painter_.Status("", width, &bytes);
+    painter_.FollowCursor();
+    painter_.ReserveStatusRow(false);
     terminal_->Write(bytes);
-    return true;
+    terminal_->SetExitBytes(painter_.LeaveBytes(height));
+    return !changed;
   }
 }
 
 TerminalSession::Player::Player(TerminalSession& session,
-                                const ScreenModel& screen)
+                                const ScreenModel& screen,
+                                const std::vector<std::string>& watched)
     : session_(session),
       screen_(screen),
       start_(Clock::now()),
       last_paint_(start_) {
   session_.playing_ = &screen_;
+  session_.changed_ = false;
+  session_.run_watched_ = watched;
+  session_.run_stamps_ = StampsOf(watched);
   session_.painter_.Invalidate();
+  session_.painter_.FollowCursor();
   session_.Draw(screen_);
 }
 
@@ -446,29 +562,43 @@ void TerminalSession::Player::Paint() {
 
 void TerminalSession::Player::OnEvent(const HostEvent& event,
                                       const ScreenModel& screen) {
-  if (session_.quit_ || !session_.interactive()) return;
+  if (session_.quit_ || session_.changed_) return;
+  // The caller's terminal beeps where the host sends the bell; --pause ignore
+  // plays nothing but the final screen.
+  if (event.kind == HostEventKind::kBell && session_.request_.pause != PauseMode::kIgnore) {
+    session_.terminal_->Write("\a");
+    return;
+  }
+  if (!session_.interactive()) return;
   const std::string line = " line " + std::to_string(event.line);
   std::string status;
   int timeout_ms = -1;
   switch (event.kind) {
     case HostEventKind::kPause:
-      status = "-- [PAUSE]" + line + ": any key, q quits --";
+      status = "-- [PAUSE]" + line + ": any key, q quits";
       break;
     case HostEventKind::kWait:
       status = "-- [WAIT]" + line + ": " +
                std::to_string(session_.request_.wait_ms) +
-               " ms, any key goes on, q quits --";
+               " ms, any key goes on, q quits";
       timeout_ms = session_.request_.wait_ms;
       break;
     case HostEventKind::kMorePrompt:
-      status = "-- more prompt," + line + ": any key, q quits --";
+      status = "-- more prompt," + line + ": any key, q quits";
       break;
     default:
       return;
   }
   (void)screen;
   Paint();
-  session_.Stop(status, timeout_ms);
+  const bool timed = timeout_ms >= 0;
+  session_.Stop(
+      [&]() {
+        // A wait runs out by itself: its time is not for reading the rows above.
+        return status + (session_.scrollable() && !timed ? ", " + std::string(kScrollKeys) : "") +
+               " --";
+      },
+      timeout_ms);
   // The time of a stop is not owed by the bytes after it.
   if (session_.request_.baud > 0) {
     start_ =
@@ -480,7 +610,7 @@ void TerminalSession::Player::OnEvent(const HostEvent& event,
 
 void TerminalSession::Player::Sent(std::size_t bytes) {
   const long baud = session_.request_.baud;
-  if (baud <= 0 || session_.quit_) return;
+  if (baud <= 0 || session_.quit_ || session_.changed_) return;
   sent_ += bytes;
   // Ten bits a byte: eight, a start bit and a stop bit.
   const Clock::time_point due =
@@ -507,22 +637,30 @@ void TerminalSession::Player::Sent(std::size_t bytes) {
 bool TerminalSession::Finish(const ScreenModel& screen,
                              const std::vector<std::string>& watched,
                              const std::string& problem) {
-  // After q the screen stays as it was when the key came.
+  // After q the screen stays as it was when the key came; after a change the
+  // next run draws.
   if (quit_) return false;
+  if (changed_) return true;
   Draw(screen);
   if (request_.watch) return WaitForChange(watched, problem);
-  if (request_.alternate_screen && interactive()) {
-    Stop("-- end of " + name_ + ": any key quits --", -1);
+  // A screen taller than the terminal waits at its end for the scroll keys.
+  if (terminal_->has_keys() && scrollable()) {
+    Stop([&]() { return "-- " + name_ + ", " + RowsShown() + ": " + kScrollKeys + ", q quits --"; },
+         -1);
+  } else if (request_.alternate_screen && interactive()) {
+    Stop([&]() { return "-- end of " + name_ + ": any key quits --"; }, -1);
   }
   return false;
 }
 
 bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
                                     const std::string& problem) {
-  const std::vector<FileStamp> before = StampsOf(watched);
-  const std::string status = problem.empty()
-                                 ? "-- watching " + name_ + ": q quits --"
-                                 : "-- " + problem + "; watching, q quits --";
+  // Against the files as they were when the run began: a save made while it
+  // played is not lost.
+  const std::vector<FileStamp> before =
+      run_watched_ == watched ? run_stamps_ : StampsOf(watched);
+  painter_.ReserveStatusRow(true);
+  if (playing_ != nullptr) Draw(*playing_);
   bool status_shown = false;
   for (;;) {
     int width = 80;
@@ -530,10 +668,14 @@ bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
     terminal_->Size(&width, &height);
     std::string bytes;
     if (!status_shown) {
+      const std::string status =
+          !problem.empty() ? "-- " + problem + "; watching, q quits --"
+          : scrollable()   ? "-- watching " + name_ + ": " + kScrollKeys + ", q quits --"
+                           : "-- watching " + name_ + ": q quits --";
       // Where no screen was drawn yet, the status line is on the top row.
-      if (!painter_.drawn()) terminal_->SetExitRow(painter_.status_row(), false);
       painter_.Status(status, width, &bytes);
       terminal_->Write(bytes);
+      terminal_->SetExitBytes(painter_.LeaveBytes(height));
       status_shown = true;
     }
     const int key = terminal_->WaitKey(kWatchPollMs);
@@ -544,11 +686,15 @@ bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
     if (key == Terminal::kRedraw) {
       Repaint();
       status_shown = false;
+    } else if (ScrollFor(key)) {
+      status_shown = false;
     }
     if (StampsOf(watched) != before) {
       bytes.clear();
       painter_.Status("", width, &bytes);
+      painter_.ReserveStatusRow(false);
       terminal_->Write(bytes);
+      terminal_->SetExitBytes(painter_.LeaveBytes(height));
       return true;
     }
   }
@@ -557,15 +703,8 @@ bool TerminalSession::WaitForChange(const std::vector<std::string>& watched,
 void TerminalSession::Close() {
   if (closed_ || terminal_ == nullptr) return;
   closed_ = true;
-  // A status line left over the screen's last row gives the row back.
-  if (painter_.status_covers_screen()) {
-    int width = 80;
-    int height = 25;
-    terminal_->Size(&width, &height);
-    std::string bytes;
-    painter_.Status("", width, &bytes);
-    terminal_->Write(bytes);
-  }
+  // The way out takes the status line away, wherever it is.
+  UpdateLeaveBytes();
   terminal_->Restore();
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "view/screen_model.h"
 
 namespace vorn {
+
+struct FileStamp;  // what a watched file is on the disk
 
 enum class ColourDepth : std::uint8_t {
   kNone,  // NO_COLOR: glyphs only
@@ -33,9 +36,14 @@ struct TerminalRequest {
   int wait_ms = 1000;             // how long a [WAIT] holds
   long baud = 0;                  // 0: as fast as the terminal takes it
   bool watch = false;
+  bool colours_given = false;  // --colors; else the terminal's own claim decides
   bool options_given =
       false;  // any of the above, to refuse them with another output
 };
+
+// The colour depth without --colors: truecolor where the terminal says it has it
+// (COLORTERM=truecolor or 24bit, as terminals set it), else the 16 colours.
+ColourDepth DefaultColourDepth();
 
 // The options of the terminal view. --pause is shared with the page:
 // interactive and ignore are the terminal's values, the others the page's.
@@ -65,13 +73,35 @@ int Xterm256OfRgb(const PaletteColour& rgb);
 class TerminalPainter {
  public:
   TerminalPainter(ColourDepth depth, bool ice) : depth_(depth), ice_(ice) {}
-  // `width` and `height` are the terminal's; the grid is cut to them, one row
-  // kept for the status line. A grid taller than that shows the rows about the
-  // cursor.
+  // `width` and `height` are the terminal's; the grid is cut to them. A grid
+  // taller than the terminal shows the rows about the cursor (or where Scroll
+  // put them) and keeps the terminal's last row for the status line; a grid as
+  // tall keeps all its rows, and the status line covers the last one while it
+  // shows, unless the cursor is there: the cursor's row is never covered.
   void Paint(const ScreenGrid& grid, int cursor_row, int width, int height,
              std::string* out);
+  // Moves the rows shown of a grid taller than the terminal by `rows` (negative:
+  // up); kTop and kBottom go to its ends. The next Paint draws them; a play that
+  // goes on gives the rows about the cursor again (FollowCursor).
+  static constexpr int kTop = -1000000;
+  static constexpr int kBottom = 1000000;
+  void Scroll(int rows);
+  void FollowCursor() { scroll_top_ = -1; }
+  // While a status line is to show, a screen as tall as the terminal whose cursor
+  // is on its last row shows one row less, so that the status line is below it.
+  void ReserveStatusRow(bool reserve) { status_coming_ = reserve; }
+  // Whether the grid has rows that the terminal does not show; its first shown
+  // row (from 0), how many show, and how many it has.
+  bool scrollable() const { return grid_rows_ > shown_rows_; }
+  int shown_top() const { return shown_top_; }
+  int shown_rows() const { return shown_rows_; }
+  int grid_rows() const { return grid_rows_; }
   // The status line below the screen; empty clears it.
   void Status(std::string_view text, int width, std::string* out);
+  // The bytes that tidy the terminal on the way out, written also after Ctrl-C and
+  // Ctrl-Z: the status line taken away (the row it covers drawn again) and the
+  // cursor put where the shell's prompt goes (see ExitRow).
+  std::string LeaveBytes(int height) const;
   // The next paint draws everything (a new file).
   void Invalidate() {
     shown_.clear();
@@ -92,6 +122,8 @@ class TerminalPainter {
  private:
   // The SGR sequence of a cell as shown: its attribute, or its RGB colours.
   std::string SgrForCell(const Cell& cell) const;
+  // The bytes that draw one shown row again, from its first column.
+  void AppendRow(int row, std::string* out) const;
 
   ColourDepth depth_;
   bool ice_;
@@ -102,7 +134,11 @@ class TerminalPainter {
   int shown_columns_ = 0;
   int shown_rows_ = 0;
   int shown_top_ = 0;
+  int grid_rows_ = 0;
+  int scroll_top_ = -1;  // the first row to show; -1: the rows about the cursor
   int status_row_ = 1;
+  bool status_shown_ = false;
+  bool status_coming_ = false;
 };
 
 // The terminal the view runs on: its bytes out, its keys in. The platform files
@@ -114,6 +150,13 @@ class Terminal {
       -2;  // the job came back from Ctrl-Z: draw it all again
   static constexpr int kQuit =
       -3;  // q, Ctrl-C read as a key, or the keyboard is gone
+  // The keys that scroll a grid taller than the terminal.
+  static constexpr int kUp = -10;
+  static constexpr int kDown = -11;
+  static constexpr int kPageUp = -12;
+  static constexpr int kPageDown = -13;
+  static constexpr int kHome = -14;
+  static constexpr int kEnd = -15;
 
   virtual ~Terminal() = default;
   virtual void Write(std::string_view bytes) = 0;
@@ -122,11 +165,11 @@ class Terminal {
   // Waits up to `timeout_ms` (-1: without end) for a key.
   virtual int WaitKey(int timeout_ms) = 0;
   virtual void Size(int* width, int* height) = 0;
-  // The row (from 1) where the cursor is left on the way out, also after
-  // Ctrl-C, so that the prompt comes below the screen: erased, or, when it is
-  // the screen's last row, with a line end after it. 0 leaves the cursor where
-  // it is.
-  virtual void SetExitRow(int row, bool below) = 0;
+  // The bytes written on the way out (TerminalPainter::LeaveBytes), also after
+  // Ctrl-C and before a stop by Ctrl-Z, so that the status line goes and the
+  // prompt comes below the screen; not used in the alternate screen, which is
+  // left whole. Empty leaves the cursor where it is.
+  virtual void SetExitBytes(std::string_view bytes) = 0;
   // Puts the terminal back as it was found; safe to call twice.
   virtual void Restore() = 0;
 };
@@ -192,7 +235,10 @@ class TerminalSession {
   // A run of the file: the host's stops and the pace go through here.
   class Player : public HostLayer::Listener, public BytePacer {
    public:
-    Player(TerminalSession& session, const ScreenModel& screen);
+    // `watched`: with --watch, the files whose change ends the run at once, also
+    // at a stop (the file and a source's includes, as they are now).
+    Player(TerminalSession& session, const ScreenModel& screen,
+           const std::vector<std::string>& watched = {});
     ~Player() override;
     void OnEvent(const HostEvent& event, const ScreenModel& screen) override;
     void Sent(std::size_t bytes) override;
@@ -218,16 +264,32 @@ class TerminalSession {
   bool WaitForChange(const std::vector<std::string>& watched,
                      const std::string& problem);
   bool quit() const { return quit_; }
+  // With --watch: one of the files changed while the run played (it was cut
+  // short); the next run is due.
+  bool changed() const { return changed_; }
+  void BeginRun() { changed_ = false; }
   // Puts the terminal back; the screen stays above the prompt unless it was in
   // the alternate screen.
   void Close();
 
  private:
   friend class Player;
-  // Shows the status line and waits for a key; false when q ends the view.
-  bool Stop(const std::string& status, int timeout_ms);
+  // Shows the status line and waits for a key; false when q ends the view (or,
+  // with --watch, a file changes). The scroll keys scroll a tall screen and
+  // wait on.
+  // `status` gives the status line's text, again after each scroll.
+  bool Stop(const std::function<std::string()>& status, int timeout_ms);
   void Draw(const ScreenModel& screen);
   void Repaint();
+  // Tells the terminal what to write on the way out, as things are now.
+  void UpdateLeaveBytes();
+  // Scrolls for a scroll key; false for any other key.
+  bool ScrollFor(int key);
+  // Whether the screen being played has rows that the terminal does not show,
+  // and which rows it shows ("rows 37-60 of 60").
+  bool scrollable() const;
+  std::string RowsShown() const;
+  bool WatchedChanged();
   bool interactive() const;
 
   TerminalRequest request_;
@@ -238,6 +300,10 @@ class TerminalSession {
   // The screen of the run being played, to draw again after a resize.
   const ScreenModel* playing_ = nullptr;
   bool closed_ = false;
+  bool changed_ = false;
+  // With --watch, the files of the run being played and how they were when it began.
+  std::vector<std::string> run_watched_;
+  std::vector<FileStamp> run_stamps_;
 };
 
 }  // namespace vorn

@@ -46,7 +46,13 @@ struct MiniTerminal {
           row = numbers.size() > 0 ? numbers[0] - 1 : 0;
           column = numbers.size() > 1 ? numbers[1] - 1 : 0;
         } else if (final_byte == 'J') {
-          for (Cell& cell : grid.cells) cell = Cell{' ', 0x07};
+          // 2: all of it; else from the cursor to the end.
+          const std::size_t from =
+              !numbers.empty() && numbers[0] == 2
+                  ? 0
+                  : static_cast<std::size_t>(row) * grid.columns + column;
+          for (std::size_t at = from; at < grid.cells.size(); ++at)
+            grid.cells[at] = Cell{' ', 0x07};
         } else if (final_byte == 'K') {
           for (int c = column; c < grid.columns; ++c)
             grid.At(row, c) = Cell{' ', 0x07};
@@ -264,11 +270,91 @@ TEST(TerminalPainterTest, ATallerGridShowsTheRowsAboutTheCursor) {
   TerminalPainter painter(ColourDepth::k16, false);
   MiniTerminal terminal(4, 4);
   std::string bytes;
-  painter.Paint(grid, 8, 4, 4,
-                &bytes);  // four rows: rows 5 to 8 (0-based) show
+  // Three rows, 6 to 8 (0-based), and the terminal's last row for the status line.
+  painter.Paint(grid, 8, 4, 4, &bytes);
   terminal.Apply(bytes);
-  EXPECT_EQ(terminal.Row(0), "5   ");
-  EXPECT_EQ(terminal.Row(3), "8   ");
+  EXPECT_EQ(terminal.Row(0), "6   ");
+  EXPECT_EQ(terminal.Row(2), "8   ");
+  EXPECT_EQ(painter.status_row(), 4);
+  EXPECT_TRUE(painter.scrollable());
+
+  // Scrolled: up by one, to the top, a page down, to the bottom; a play that goes
+  // on follows the cursor again.
+  const struct {
+    int rows;
+    const char* first;
+  } kScrolls[] = {{-1, "5   "}, {TerminalPainter::kTop, "0   "}, {-3, "0   "},
+                  {2, "2   "},  {TerminalPainter::kBottom, "7   "}, {5, "7   "}};
+  for (const auto& scroll : kScrolls) {
+    SCOPED_TRACE(scroll.rows);
+    painter.Scroll(scroll.rows);
+    bytes.clear();
+    painter.Paint(grid, 8, 4, 4, &bytes);
+    terminal.Apply(bytes);
+    EXPECT_EQ(terminal.Row(0), scroll.first);
+  }
+  painter.FollowCursor();
+  bytes.clear();
+  painter.Paint(grid, 3, 4, 4, &bytes);
+  terminal.Apply(bytes);
+  EXPECT_EQ(terminal.Row(2), "3   ");
+}
+
+TEST(TerminalPainterTest, TheStatusLineNeverCoversTheCursorsRow) {
+  // A screen as tall as the terminal, the cursor on its last row ("Your choice:").
+  ScreenGrid grid = Grid(6, 4);
+  for (int r = 0; r < 4; ++r)
+    grid.At(r, 0) = Cell{static_cast<std::uint8_t>('0' + r), 7};
+  TerminalPainter painter(ColourDepth::k16, false);
+  MiniTerminal terminal(6, 4);
+  std::string bytes;
+  painter.Paint(grid, 3, 6, 4, &bytes);  // no status line: every row shows
+  terminal.Apply(bytes);
+  EXPECT_EQ(terminal.Row(3), "3     ");
+  painter.ReserveStatusRow(true);
+  bytes.clear();
+  painter.Paint(grid, 3, 6, 4, &bytes);
+  painter.Status("-- [PAUSE] --", 6, &bytes);
+  terminal.Apply(bytes);
+  EXPECT_EQ(terminal.Row(2), "3     ");  // the cursor's row, above the status line
+  EXPECT_EQ(terminal.Row(3), "-- [P ");
+  // With the cursor higher up, the status line covers the last row as before.
+  bytes.clear();
+  painter.Paint(grid, 1, 6, 4, &bytes);
+  painter.Status("-- [PAUSE] --", 6, &bytes);
+  terminal.Apply(bytes);
+  EXPECT_EQ(terminal.Row(1), "1     ");
+  EXPECT_EQ(terminal.Row(3), "-- [P ");
+}
+
+TEST(TerminalPainterTest, TheWayOutTakesTheStatusLineAway) {
+  ScreenGrid grid = Grid(6, 4);
+  grid.At(0, 0) = Cell{'a', 7};
+  TerminalPainter painter(ColourDepth::k16, false);
+  {
+    // The status line below the rows in use: erased with all below them.
+    MiniTerminal terminal(6, 6);
+    std::string bytes;
+    painter.Paint(grid, 0, 6, 6, &bytes);
+    painter.Status("-- [PAUSE] --", 6, &bytes);
+    terminal.Apply(bytes + painter.LeaveBytes(6));
+    EXPECT_EQ(terminal.Row(0), "a     ");
+    EXPECT_EQ(terminal.Row(4), "      ");
+    EXPECT_EQ(terminal.row, 1);  // the prompt's row, after the last row in use
+  }
+  {
+    // Over the screen's last row, which is in use: the row drawn again, then a line end.
+    grid.At(3, 0) = Cell{'z', 7};
+    TerminalPainter full(ColourDepth::k16, false);
+    MiniTerminal terminal(6, 4);
+    std::string bytes;
+    full.Paint(grid, 0, 6, 4, &bytes);
+    full.Status("-- [PAUSE] --", 6, &bytes);
+    const std::string leave = full.LeaveBytes(4);
+    EXPECT_EQ(leave.substr(leave.size() - 2), "\r\n");
+    terminal.Apply(bytes + leave.substr(0, leave.size() - 2));
+    EXPECT_EQ(terminal.Row(3), "z     ");
+  }
 }
 
 // A terminal that hands out scripted keys and keeps what is written.
@@ -289,7 +375,7 @@ class ScriptedTerminal : public Terminal {
     *width = 80;
     *height = 30;
   }
-  void SetExitRow(int, bool) override {}
+  void SetExitBytes(std::string_view) override {}
   void Restore() override {}
 
   // The text of the last status line written (after its reverse-video start).
@@ -335,6 +421,8 @@ TEST(TerminalSessionTest, StopsAtEachHostStopAndQuitsOnQ) {
   EXPECT_GT(keys->timeouts[1], 1000);
   EXPECT_LE(keys->timeouts[1], 1500);
   EXPECT_FALSE(session.Finish(screen, {}, ""));
+  // The bell goes to the terminal, as it goes to a caller's.
+  EXPECT_NE(keys->written.find('\a'), std::string::npos);
 }
 
 TEST(TerminalSessionTest, IgnoreMakesNoStop) {
@@ -347,8 +435,10 @@ TEST(TerminalSessionTest, IgnoreMakesNoStop) {
   ScreenModel screen(ScreenOptions{});
   TerminalSession::Player player(session, screen);
   player.OnEvent({HostEventKind::kPause, 1, 0, 0}, screen);
+  player.OnEvent({HostEventKind::kBell, 2, 0, 0}, screen);
   player.OnEvent({HostEventKind::kMorePrompt, 2, 0, 0}, screen);
   EXPECT_TRUE(keys->timeouts.empty());
+  EXPECT_EQ(keys->written.find('\a'), std::string::npos);  // only the final screen
   EXPECT_FALSE(session.quit());
 }
 

@@ -22,8 +22,9 @@ DWORD saved_output_mode = 0;
 DWORD saved_input_mode = 0;
 bool alternate = false;
 volatile LONG view_shown = 0;
-volatile LONG exit_row = 0;
-volatile LONG exit_below = 0;
+// What tidies the screen on the way out; the control thread reads it on Ctrl-C.
+SRWLOCK tidy_lock = SRWLOCK_INIT;
+std::string tidy_bytes;
 
 void WriteRaw(const char* data, std::size_t size) {
   while (size > 0) {
@@ -42,9 +43,10 @@ void LeaveView() {
   std::string bytes = "\x1b[0m\x1b[?25h";
   if (alternate) {
     bytes += "\x1b[?1049l";
-  } else if (exit_row > 0) {
-    bytes += "\x1b[" + std::to_string(exit_row) +
-             (exit_below ? ";1H\r\n" : ";1H\x1b[K");
+  } else {
+    AcquireSRWLockShared(&tidy_lock);
+    bytes += tidy_bytes;
+    ReleaseSRWLockShared(&tidy_lock);
   }
   WriteRaw(bytes.data(), bytes.size());
   SetConsoleMode(output, saved_output_mode);
@@ -105,6 +107,15 @@ class ConsoleTerminal : public Terminal {
           key.wVirtualKeyCode == VK_CONTROL || key.wVirtualKeyCode == VK_MENU) {
         continue;
       }
+      switch (key.wVirtualKeyCode) {
+        case VK_UP: return kUp;
+        case VK_DOWN: return kDown;
+        case VK_PRIOR: return kPageUp;
+        case VK_NEXT: return kPageDown;
+        case VK_HOME: return kHome;
+        case VK_END: return kEnd;
+        default: break;
+      }
       const wchar_t character = key.uChar.UnicodeChar;
       if (character == 3) return kQuit;
       return character != 0 && character < 128 ? static_cast<int>(character)
@@ -120,9 +131,10 @@ class ConsoleTerminal : public Terminal {
     }
   }
 
-  void SetExitRow(int row, bool below) override {
-    InterlockedExchange(&exit_below, below ? 1 : 0);
-    InterlockedExchange(&exit_row, row);
+  void SetExitBytes(std::string_view bytes) override {
+    AcquireSRWLockExclusive(&tidy_lock);
+    tidy_bytes.assign(bytes.data(), bytes.size());
+    ReleaseSRWLockExclusive(&tidy_lock);
   }
 
   void Restore() override {

@@ -62,7 +62,8 @@ const char kUsage[] =
     "                     prompt until a key; q quits) or ignore (the final screen)\n"
     "  --wait-ms N        how long a wait holds, 0 to 600000 (default 1000)\n"
     "  --baud N           play the bytes at a modem's speed, 50 to 1000000\n"
-    "  --colors DEPTH     16 (default), 256 or truecolor (the exact PC shades)\n"
+    "  --colors DEPTH     16, 256 or truecolor (the exact PC shades); default 16, or\n"
+    "                     truecolor where COLORTERM says so\n"
     "  --alt              draw in the alternate screen, left at the end by a key\n"
     "  --watch            draw again whenever the file or its includes change\n"
     "Screen:\n"
@@ -711,7 +712,7 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     LineFeeder feeder(host, shown);
     std::unique_ptr<TerminalSession::Player> player;
     if (live != nullptr) {
-      player = std::make_unique<TerminalSession::Player>(live->session, screen);
+      player = std::make_unique<TerminalSession::Player>(live->session, screen, live->watched);
       host.set_listener(player.get());
       if (request.terminal.baud > 0) feeder.set_pacer(player.get());
     }
@@ -994,13 +995,16 @@ int RunVorn(const std::vector<std::string>& words, bool output_is_terminal,
   int status = kViewShown;
   for (;;) {
     LiveRun live(session);
+    session.BeginRun();
     if (request.input != "-") live.watched.push_back(request.input);
     std::string run_err;
     status = View(request, true, out, &run_err, &live);
+    // A run that a change cut short (at a pause, say) is followed at once by the next.
     const bool again =
         request.terminal.watch && !session.quit() &&
         (live.finished ? live.changed
-                       : session.WaitForChange(live.watched, FirstProblem(run_err)));
+                       : session.changed() ||
+                             session.WaitForChange(live.watched, FirstProblem(run_err)));
     if (!again) {
       *err += run_err;
       break;

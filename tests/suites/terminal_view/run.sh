@@ -5,10 +5,14 @@
 # files; a pause, a wait and the more prompt stop with their status line and wait for
 # a key, also when the file comes from standard input; q, Ctrl-C and the end put the
 # terminal mode back, as do Ctrl-Z and fg; --alt leaves the shell's screen as it was;
-# --watch draws again after a change to the file and to a source's include, and shows
-# a source as vorn compile -a writes it; a resize
-# draws the view again, cut to the new size; NO_COLOR leaves the colours out and
-# TERM=dumb gets the text.
+# --watch draws again after a change to the file and to a source's include, also when
+# the change comes at a pause, and shows a source as vorn compile -a writes it; Ctrl-C
+# and Ctrl-Z at a pause, a wait and under --watch take the status line away; a resize
+# draws the view again, cut to the new size, and a short terminal keeps the cursor's
+# row above the status line; [BELL] rings the terminal's bell; a canvas taller than
+# the terminal scrolls with the arrows, Page Up/Down, Home and End; COLORTERM=truecolor
+# gives the PC's exact shades; NO_COLOR leaves the colours out and TERM=dumb gets the
+# text.
 #
 #   run.sh BIN_DIR
 #
@@ -69,8 +73,8 @@ start_pane() {
   mkdir "$work"
   cp "$scratch"/fixtures/* "$work/"
   printf '%s\n' "$*" > "$work/command.sh"
-  tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y 25 -c "$work" \
-    "bash $scratch/${pane_wrapper:-wrapper.sh} bash command.sh"
+  tmux -L "$socket" -f /dev/null new-session -d -s "$scenario" -x 80 -y "${pane_rows:-25}" \
+    -c "$work" "bash $scratch/${pane_wrapper:-wrapper.sh} bash command.sh"
   pane_tty=$(tmux -L "$socket" display-message -p -t "$scenario" '#{pane_tty}')
   touch "$work/ready"
 }
@@ -239,6 +243,16 @@ if wait_for "-- [PAUSE] line 5: any key, q quits --"; then
   wait_until "key mode" key_mode
   key C-c
   expect_restored 130
+  shows "[PAUSE]" && fail "Ctrl-C at a pause left the status line"
+  shows "Welcome to the board" || fail "Ctrl-C at a pause took the screen away"
+fi
+end_pane
+start_pane interrupt-wait "'$bin_dir/vorn' view --wait-ms 600000 wait.ans"
+if wait_for "-- [WAIT] line 2: 600000 ms"; then
+  wait_until "key mode" key_mode
+  key C-c
+  expect_restored 130
+  shows "[WAIT]" && fail "Ctrl-C at a wait left the status line"
 fi
 end_pane
 
@@ -248,6 +262,7 @@ if wait_for "-- [PAUSE] line 5: any key, q quits --"; then
   wait_until "key mode" key_mode
   key C-z
   if wait_for "[program stopped]"; then
+    shows "[PAUSE]" && fail "Ctrl-Z at a pause left the status line"
     cmp -s "$work/stty.before" "$work/stty.stopped" ||
       fail "the stopped view left the terminal mode changed"
     tmux -L "$socket" send-keys -t "$scenario" -l fg
@@ -281,8 +296,22 @@ start_pane watch-include "'$bin_dir/vorn' view --pause ignore --watch menu.src"
 if wait_for "-- watching menu.src: q quits --"; then
   printf 'A NEW HEADER LINE\r\n' > "$work/header.src"
   wait_until "the changed include drawn" shows "A NEW HEADER LINE"
+  wait_for "-- watching menu.src: q quits --"
   key C-c
   expect_restored 130
+  shows "watching menu.src" && fail "Ctrl-C under --watch left the status line"
+fi
+end_pane
+# A save while the view waits at a pause ends the pause and draws the new file at once.
+start_pane watch-pause "'$bin_dir/vorn' view --watch stops.ans"
+if wait_for "-- [PAUSE] line 2: any key, q quits --"; then
+  printf 'saved during the pause\r\n' > "$work/new.ans"
+  mv "$work/new.ans" "$work/stops.ans"
+  wait_until "the file saved during the pause drawn" shows "saved during the pause"
+  wait_for "-- watching stops.ans: q quits --"
+  shows "before pause" && fail "the old screen's text stayed after the save"
+  key q
+  expect_restored 0
 fi
 end_pane
 
@@ -334,6 +363,89 @@ print("\n".join(l[:80] if n % 2 else l[:40] for n, l in enumerate(lines)))' \
       diff "$work/want" "$work/got" | head -6
     }
   fi
+  key q
+  expect_restored 0
+fi
+end_pane
+
+# A short terminal (80x12) and a screen of 25 rows: at the pause after the prompt, the
+# prompt's row shows above the status line.
+{
+  printf '\x1b[2J'
+  for n in $(seq 1 18); do printf 'menu line %s\r\n' "$n"; done
+  printf 'Your choice: \x01\r\n'
+} > "$scratch/fixtures/prompt.ans"
+pane_rows=12
+start_pane short "'$bin_dir/vorn' view prompt.ans"
+pane_rows=
+if wait_for "-- [PAUSE] line 19: any key, q quits"; then
+  prompt_above_status() {
+    [ "$(screen | sed -n 11p)" = "Your choice:" ] && screen | sed -n 12p | grep -qF "[PAUSE]"
+  }
+  wait_until "the prompt's row above the status line" prompt_above_status
+  key x
+  # Taller than the terminal: the end waits for the scroll keys.
+  wait_for "-- prompt.ans, rows 10-20 of 25: arrows/PgUp/PgDn/Home/End scroll, q quits --"
+  key q
+  expect_restored 0
+fi
+end_pane
+
+# [BELL] rings the terminal's bell (tmux marks the window), as a caller's terminal rings.
+printf 'ring\x07 the bell\r\nthen pause\x01\r\n' > "$scratch/fixtures/bell.ans"
+start_pane bell "'$bin_dir/vorn' view bell.ans"
+if wait_for "-- [PAUSE] line 2: any key, q quits --"; then
+  rang() { [ "$(tmux -L "$socket" display-message -p -t "$scenario" '#{window_bell_flag}')" = 1 ]; }
+  wait_until "the bell" rang
+  key x
+  expect_restored 0
+fi
+end_pane
+
+# A canvas taller than the terminal scrolls, at a pause and at the end: the arrows,
+# Page Up/Down, Home and End, which the status line names.
+{
+  for n in $(seq 1 30); do printf 'tall line %s\r\n' "$n"; done
+  printf 'tall line 31 at the pause\x01\r\n'
+  for n in $(seq 32 59); do printf 'tall line %s\r\n' "$n"; done
+  printf 'tall line 60'
+} > "$scratch/fixtures/tall.ans"
+start_pane scroll "'$bin_dir/vorn' view --rows 0 tall.ans"
+top_row() { [ "$(screen | sed -n 1p)" = "$1" ]; }
+if wait_for "-- [PAUSE] line 31: any key, q quits, arrows/PgUp/PgDn/Home/End scroll --"; then
+  wait_until "key mode at the pause" key_mode
+  top_row "tall line 8" || fail "the pause does not show the rows up to the cursor"
+  key Home
+  wait_until "Home at the pause" top_row "tall line 1"
+  key Down
+  wait_until "Down at the pause" top_row "tall line 2"
+  shows "[PAUSE] line 31" || fail "a scroll key ended the pause"
+  key x
+  if wait_for "-- tall.ans, rows 37-60 of 60: arrows/PgUp/PgDn/Home/End scroll, q quits --"; then
+    top_row "tall line 37" || fail "the end does not show the last rows"
+    key PageUp
+    wait_until "Page Up at the end" top_row "tall line 14"
+    wait_for "rows 14-37 of 60"
+    key Up
+    wait_until "Up at the end" top_row "tall line 13"
+    key Home
+    wait_until "Home at the end" top_row "tall line 1"
+    key PageDown
+    wait_until "Page Down at the end" top_row "tall line 24"
+    key End
+    wait_until "End at the end" top_row "tall line 37"
+    key q
+    expect_restored 0
+    shows "scroll" && fail "the scroll status line stayed after q"
+    shows "tall line 60" || fail "the screen did not stay after q"
+  fi
+fi
+end_pane
+
+# The default colour depth follows the terminal's claim of 24-bit colour.
+start_pane colorterm "COLORTERM=truecolor '$bin_dir/vorn' view --pause ignore --watch --rows 24 colours.ans"
+if wait_for "-- watching colours.ans: q quits --"; then
+  expect_cells truecolor 24 colours.ans
   key q
   expect_restored 0
 fi
