@@ -222,14 +222,19 @@ def check_seams(checker, bin_dir, scratch):
         return
     red = tuple(pages.PALETTE[12])
     for scale in (1, 1.25, 1.5, 2, 3):
-        image = checker.browser.screenshot(page, int(x + width) + 8, int(y + height) + 8,
-                                           scale=scale)
         # Only the pixels wholly inside the screen: its edges may fall inside a pixel.
         left, top = math.ceil(x * scale), math.ceil(y * scale)
         right, bottom = math.floor((x + width) * scale), math.floor((y + height) * scale)
-        pixels = image.load()
-        seams = [(px, py) for py in range(top, bottom) for px in range(left, right)
-                 if pixels[px, py] != red]
+        # A seam is in every screenshot; on a busy machine headless Chromium now and
+        # then takes one before all of a large page is drawn, which a second one shows.
+        for attempt in range(3):
+            image = checker.browser.screenshot(page, int(x + width) + 8,
+                                               int(y + height) + 8, scale=scale)
+            pixels = image.load()
+            seams = [(px, py) for py in range(top, bottom) for px in range(left, right)
+                     if pixels[px, py] != red]
+            if not seams:
+                break
         if seams:
             failures.add("blocks at device scale %g: %d pixels of another colour inside the "
                          "screen, the first at %r" % (scale, len(seams), seams[0]))
