@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit, end-to-end and suite tests, the
-# same again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
-# fuzz target, and the Windows build under wine. Installs what the tests need when it
-# is missing: every package of tools/lib.sh's list, before the first step.
+# Builds everything and runs every test: the unit, end-to-end and suite tests, a build
+# without zlib, the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# a short run of each fuzz target, and the Windows build under wine. Installs what the
+# tests need when it is missing: every package of tools/lib.sh's list, before the first
+# step.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -41,6 +42,9 @@ step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON >/dev/null
 cmake --build build -j "$(jobs)"
 ctest --test-dir build --output-on-failure -j "$(jobs)"
+
+step "a build without zlib"
+bash tools/without_zlib.sh
 
 step "sanitized build and tests"
 bash tools/sanitize.sh
