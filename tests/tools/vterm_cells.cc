@@ -12,6 +12,7 @@
 //   first column of the next line, unless wrapping is off.
 // - IL and DL ("SOURCE: ECMA-48", which moves to the line home): inside the margins the
 //   cursor goes to the first column, as pyte does; libvterm leaves it.
+// - DCH outside the top and bottom margins does nothing ("CSI Pn P").
 // - ESC 7 / ESC 8 and CSI s / CSI u (SCOSC, SCORC: "same as CSI s"): the position only,
 //   and CSI u "if no position has been saved, the cursor is not moved"; CSI s sets the
 //   left and right margins instead under ?69 (DECSLRM).
@@ -123,6 +124,8 @@ void Csi(Terminal& t, const std::string& sequence) {
     }
   }
   const int row = t.Cursor().row;
+  // DCH: "If the cursor is not currently inside the scrolling margins, has no effect."
+  if (!marked && final_byte == 'P' && (row < t.top || row > t.bottom)) return;
   t.Write(sequence);
   if (!marked && (final_byte == 'L' || final_byte == 'M') && row >= t.top && row <= t.bottom) {
     t.Write("\r");

@@ -501,6 +501,11 @@ class BbsTerminal(pyte.Screen):
             self.buffer[self.cursor.y][column] = self.blank()
 
     def delete_characters(self, count=None):
+        # 'DCH': 'If the cursor is not currently inside the scrolling margins, has no
+        # effect.'
+        top, bottom = self.margins or (0, self.lines - 1)
+        if not top <= self.cursor.y <= bottom:
+            return
         count = count or 1
         super().delete_characters(count)
         for column in range(max(self.columns - count, self.cursor.x), self.columns):
@@ -847,6 +852,8 @@ SELF_TEST_CASES = [
     ("ESC D dropped, ESC E a new line", b"ab\x1bDc\x1bEd\x1b#8\x1b(0qq"),
     ("no ANSI modes: insert mode is dropped", b"abc\x1b[1;1H\x1b[4hX\x1b[4l\x1b[20hY\nZ"),
     ("ED 3 is not an erase", b"abc\x1b[3Jd"),
+    ("DCH outside the margins does nothing", b"abcdef\x1b[1;31m\x1b[3;8r\x1b[1;2H\x1b[2P"
+                                             b"\x1b[4;2H\x1b[2P"),
     ("strings and music are not drawn", b"a\x1bPq#0;2;0;0;0\x1b\\b\x1b_SyncTERM:VER\x1b\\c"
                                         b"\x1b^pm\x1b\\d\x1b[|MFT120O4CDE\x0ee\x1b[NL8ab\x0ef"
                                         b"\x1b[MFtext"),
