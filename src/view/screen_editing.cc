@@ -126,16 +126,39 @@ void ScreenModel::Repeat(int count) {
   const auto glyph = static_cast<std::uint8_t>(last_glyph_);
   long long times = count;
   const long long width = grid_.columns;
-  if (!auto_wrap_) {
-    // The cursor stops on the last column; writing it again changes nothing more.
-    times = std::min<long long>(times, LineRight() - column_ + 1);
-  } else {
+  if (auto_wrap_) {
     // Past a screenful the screen repeats with every row's worth: draw only what shows.
     const long long rows = options_.rows == 0 ? kMaxCanvasRows : grid_.rows;
     const long long screen = (rows + 1) * width;
     if (times > screen + width) times = screen + (times - screen) % width;
   }
-  for (long long i = 0; i < times; ++i) Draw(glyph);
+  // As many Draw calls, a row's stretch at a time.
+  while (times > 0) {
+    if (wrap_pending_) {
+      wrap_pending_ = false;
+      CarriageReturn();
+      LineFeed();
+    }
+    const int right = LineRight();
+    const long long span = std::min<long long>(times, right - column_ + 1);
+    Cell* const line = Line(row_);
+    std::fill(line + column_, line + column_ + span, Inked(glyph));
+    Touch(row_, row_);
+    times -= span;
+    if (column_ + span <= right) {
+      column_ += static_cast<int>(span);
+      continue;
+    }
+    column_ = right;
+    // The last column was written: the cursor wraps, waits, or stays there for good.
+    if (!auto_wrap_) break;
+    if (deferred_wrap_) {
+      wrap_pending_ = true;
+    } else {
+      CarriageReturn();
+      LineFeed();
+    }
+  }
 }
 
 bool ScreenModel::OnShiftCsi(char final_byte, const CsiParams& params) {
