@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile_driver.h"
@@ -12,7 +13,11 @@ int main(int argc, char** argv) {
   return vorn::RunShell(vorn::kCompilerShell,
                         std::vector<std::string>(argv + 1, argv + argc),
                         [](vorn::ShellState& shell) {
-                          vorn::FileIncludes includes(shell.output_identity,
+                          std::vector<vorn::FileIdentity> outputs{shell.output_files.written};
+                          if (shell.output_files.replaces) {
+                            outputs.push_back(shell.output_files.replaced);
+                          }
+                          vorn::FileIncludes includes(std::move(outputs),
                                                       &vorn::StandardInput(),
                                                       &vorn::SystemConsole());
                           vorn::StandardErrorWarnings warnings;

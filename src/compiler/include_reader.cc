@@ -1,5 +1,7 @@
 #include "compiler/include_reader.h"
 
+#include <algorithm>
+
 #include "compiler/bracket_scanner.h"
 #include "compiler/colour_merge.h"
 #include "compiler/source_review.h"
@@ -34,7 +36,7 @@ TextReader* FileIncludes::Open(const std::string& name) {
       return nullptr;
     }
   }
-  if (identity == output_) {
+  if (std::find(outputs_.begin(), outputs_.end(), identity) != outputs_.end()) {
     failure_ = {"it is the output file being written", tried};
     return nullptr;
   }

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/compile_driver.h"
 #include "text/line_file.h"
@@ -25,19 +27,23 @@ IoFailure CompileIncludeFile(CompilerState& state);
 // one, the empty name opens nothing). A name
 // that cannot be opened as written is looked up once more as a DOS name (see
 // LookUpDosName). The output file being written is never opened as an include, under
-// any name: reading one's own growing output cannot end. With a `console`, each read of
-// an include file first writes what the console holds back.
+// any name: reading one's own growing output cannot end; nor is the file that the
+// output is to replace. With a `console`, each read of an include file first writes what
+// the console holds back.
 class FileIncludes : public IncludeFiles {
  public:
   explicit FileIncludes(const FileIdentity& output, TextReader* standard_input = nullptr,
                         ConsoleOut* console = nullptr)
-      : output_(output), standard_input_(standard_input), console_(console) {}
+      : FileIncludes(std::vector<FileIdentity>{output}, standard_input, console) {}
+  explicit FileIncludes(std::vector<FileIdentity> outputs, TextReader* standard_input = nullptr,
+                        ConsoleOut* console = nullptr)
+      : outputs_(std::move(outputs)), standard_input_(standard_input), console_(console) {}
   TextReader* Open(const std::string& name) override;
   IncludeFailure LastFailure() const override { return failure_; }
   int Close() override;
 
  private:
-  FileIdentity output_;
+  std::vector<FileIdentity> outputs_;
   TextReader* standard_input_;
   ConsoleOut* console_;
   IncludeFailure failure_;

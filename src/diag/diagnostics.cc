@@ -142,4 +142,16 @@ std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_vie
   return text + ": " + std::string(reason);
 }
 
+std::string NotASwitchLine(std::string_view program, std::string_view word,
+                           const std::vector<std::string>& switches) {
+  std::string names;
+  for (std::size_t i = 0; i < switches.size(); ++i) {
+    if (i > 0) names += i + 1 == switches.size() ? " and " : ", ";
+    names += switches[i];
+  }
+  const char* are = switches.size() == 1 ? "the switch is " : "the switches are ";
+  return std::string(program) + ": warning: " + Quoted(Printable(word)) + " is not a switch (" +
+         (switches.empty() ? std::string("there are none") : are + names) + "); ignored";
+}
+
 }  // namespace vorn

@@ -118,6 +118,11 @@ std::string Utf8SourceText(std::string_view example, unsigned code);
 std::string IoFailureLine(std::string_view program, IoVerb verb, std::string_view file,
                           std::string_view reason);
 
+// A word of the command line where a switch may stand, which is none of them:
+// "vorncom: warning: '-a' is not a switch (the switches are /a and /o); ignored".
+std::string NotASwitchLine(std::string_view program, std::string_view word,
+                           const std::vector<std::string>& switches);
+
 }  // namespace vorn
 
 #endif  // VORN_DIAG_DIAGNOSTICS_H_

@@ -121,6 +121,8 @@ void StandardErrorWarnings::Take(const Warning& warning) {
   WriteErrorLine(FormatWarning(warning));
 }
 
+void Console::ErrorLine(std::string_view line) { WriteErrorLine(line); }
+
 Console& SystemConsole() {
   static SystemConsoleOut console;
   return console;

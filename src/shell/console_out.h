@@ -3,6 +3,7 @@
 #define VORN_SHELL_CONSOLE_OUT_H_
 
 #include <string>
+#include <string_view>
 
 #include "diag/diagnostics.h"
 #include "shell/io_check.h"
@@ -21,6 +22,8 @@ class Console : public ConsoleOut {
   virtual int ReadKey() = 0;
   // One line with echo and editing; false when the keyboard had no byte left.
   virtual bool ReadLine(std::string* line) = 0;
+  // A warning about the run, on standard error.
+  virtual void ErrorLine(std::string_view line);
 };
 
 // The process's console.

@@ -9,6 +9,7 @@
 
 #include "shell/console.h"
 #include "text/os_file_posix.h"
+#include "text/output_files.h"
 
 namespace vorn {
 namespace {
@@ -56,6 +57,8 @@ void EnterKeyMode() {
 }
 
 void OnInterrupt(int signal_number) {
+  // The output not yet in place goes; a file it was to replace is kept as it was.
+  RemoveUnfinishedOutputs();
   WriteHeldProgressUnchecked();
   RestoreTerminal();
   ::signal(signal_number, SIG_DFL);

@@ -10,6 +10,7 @@
 
 #include "shell/console.h"
 #include "text/os_file.h"
+#include "text/output_files.h"
 
 namespace vorn {
 namespace {
@@ -40,6 +41,8 @@ void RestoreColours() {
 // as the default handler does on Windows (under wine that one exits with 0). Closing
 // the window, logging off and shutting down are left to the default handler.
 BOOL WINAPI OnControlEvent(DWORD event) {
+  // The output not yet in place goes; a file it was to replace is kept as it was.
+  RemoveUnfinishedOutputs();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     RestoreConsole();
     ExitProcess(STATUS_CONTROL_C_EXIT);

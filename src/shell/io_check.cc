@@ -7,10 +7,13 @@
 #include "diag/diagnostics.h"
 #include "shell/console.h"
 #include "text/os_file.h"
+#include "text/output_files.h"
 
 namespace vorn {
 
 void FailIoCheck(int error_number, IoSite site) {
+  // An output not in place yet is not left behind; the file it was to replace stays.
+  RemoveUnfinishedOutputs();
   if (!IoProgramName().empty()) {
     WriteErrorLine(IoFailureLine(IoProgramName(), site.verb, IoFileName(site.file),
                                  SystemErrorText(error_number)));

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "diag/diagnostics.h"
 #include "shell/console.h"
 #include "shell/io_check.h"
 
@@ -102,9 +103,21 @@ bool TakeFileNames(ShellState& state) {
   const std::vector<std::string>& words = state.words;
   state.InputName = words[0];
   state.OutputName = words[1];
+  std::vector<std::string> switch_names;
+  for (const ShellSwitch& option : state.program->switches) {
+    switch_names.emplace_back(option.spellings[0]);
+  }
   for (std::size_t i = 2; i < words.size(); ++i) {
+    bool known = false;
     for (const ShellSwitch& option : state.program->switches) {
-      if (IsSwitch(option, words[i])) state.*option.setting = true;
+      if (IsSwitch(option, words[i])) {
+        state.*option.setting = true;
+        known = true;
+      }
+    }
+    // Still ignored, but a mistyped switch (-a for /a) should not go unnoticed.
+    if (!known) {
+      state.console->ErrorLine(NotASwitchLine(state.program->name, words[i], switch_names));
     }
   }
   return SetUpFiles(state, state.InputName, state.OutputName);
@@ -152,8 +165,9 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
       return false;
     }
   }
+  // An existing output stays as it is until the conversion has ended well.
   std::unique_ptr<ByteSink> output;
-  if (const int error = CreateFileForWriting(OutputName, &output, &state.output_identity)) {
+  if (const int error = state.output_place.Open(OutputName, &output, &state.output_files)) {
     state.failure = {error, site::kCreateOutput};
     return false;
   }
@@ -171,6 +185,7 @@ bool SetUpFiles(ShellState& state, std::string& InputName, std::string& OutputNa
 void CloseFiles(ShellState& state) {
   IoCheck(state.InputFile.Close(), site::kCloseInput);
   IoCheck(state.OutputFile.Close(), site::kCloseOutput);
+  if (state.output_place.pending()) IoCheck(state.output_place.Commit(), site::kPlaceOutput);
 }
 
 int ExitStatus(RunEnd end) {
@@ -222,6 +237,7 @@ RunResult RunDialogue(const ProgramShell& program, std::vector<std::string> word
 int RunShell(const ProgramShell& program, std::vector<std::string> words,
              const ConversionLoop& conversion) {
   PrepareConsole();
+  PrepareSafeOutputs();
   const RunResult result = RunDialogue(program, std::move(words), conversion, SystemConsole());
   // The runtime-error message, the restored console and the exit with the error number.
   IoCheck(result.failure);

@@ -14,6 +14,7 @@
 #include "shell/io_check.h"
 #include "text/line_file.h"
 #include "text/os_file.h"
+#include "text/output_files.h"
 
 namespace vorn {
 
@@ -77,8 +78,12 @@ struct ShellState {
   std::string InputName;  // as typed; files are opened under these names
   std::string OutputName;
   TextReader InputFile;
+  // Where the output goes: a temporary file put in place when the files are closed,
+  // or the output itself. Declared before the writer, which closes its file first.
+  SafeOutput output_place;
   TextWriter OutputFile;
-  FileIdentity output_identity;
+  // The files that an include must not read: the one written, and the one it replaces.
+  OpenedOutput output_files;
   bool AnsiEnabled = false;
   bool OverwriteSilently = false;
   Console* console = nullptr;

@@ -61,6 +61,10 @@ class ScriptedConsole : public Console {
     pos_ = end == std::string::npos ? stop : end + 1;
     return true;
   }
+  // Standard error's lines join the console's text at their place, marked.
+  void ErrorLine(std::string_view line) override {
+    text_ += "[stderr] " + std::string(line) + "\n";
+  }
   const std::string& text() const { return text_; }
 
  private:
@@ -143,9 +147,12 @@ TEST_F(Dialogue, RunsFromTheWordsAndTheAnswers) {
       {"compiler, two words", &com, {"in", "new"}, "", to_new_without + "[ansi 0]", 0, "kept"},
       {"compiler, switches in either order and case", &com, {"in", "old", "/O", "/a"}, "",
        "<9>  Compiling IN -> OLD with ANSI codes enabled.\n<7>[ansi 1]", 0, ""},
-      {"compiler, switches of other spellings do nothing", &com,
+      {"compiler, switches of other spellings do nothing but a warning", &com,
        {"in", "old", "/ansi", "-a"}, "q1\ny",
-       com_overwrite + "y\n<9>  Compiling IN -> OLD without ANSI codes enabled.\n<7>[ansi 0]",
+       "[stderr] vorncom: warning: '/ansi' is not a switch (the switches are /a and /o); "
+       "ignored\n[stderr] vorncom: warning: '-a' is not a switch (the switches are /a and /o); "
+       "ignored\n" +
+           com_overwrite + "y\n<9>  Compiling IN -> OLD without ANSI codes enabled.\n<7>[ansi 0]",
        0, ""},
       {"compiler, one word", &com, {"in"}, "", "", 2, "kept"},
       {"compiler, five words", &com, {"a", "b", "c", "d", "e"}, "", "", 2, "kept"},
@@ -200,6 +207,41 @@ TEST_F(Dialogue, RunsFromTheWordsAndTheAnswers) {
     EXPECT_EQ(c.status, ExitStatus(result.end));
     EXPECT_FALSE(result.failure.failed());
     EXPECT_EQ(c.old_after, Contents("old"));
+  }
+}
+
+// Every third or fourth word that is no switch is named once, before the set-up; the
+// switches in either case are not.
+TEST_F(Dialogue, NamesEachWordThatIsNoSwitch) {
+  const auto warning = [](const std::string& word) {
+    return "[stderr] vorncom: warning: '" + word +
+           "' is not a switch (the switches are /a and /o); ignored\n";
+  };
+  const struct {
+    std::vector<std::string> words;
+    std::string warnings;
+  } kCases[] = {
+      {{"in", "new", "/a", "/o"}, ""},
+      {{"in", "new", "/A", "/O"}, ""},
+      {{"in", "new", "/o"}, ""},
+      {{"in", "new", "-a", "-a"}, warning("-a") + warning("-a")},
+      {{"in", "new", "/x"}, warning("/x")},
+      {{"in", "new", "a", "/o"}, warning("a")},
+      {{"in", "new", "/o", "-o"}, warning("-o")},
+      {{"in", "new", ""}, warning("")},
+      {{"in", "new", "/a/o"}, warning("/a/o")},
+      {{"in", "new", "\x1b[2J"}, warning("^[[2J")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::remove("new");
+    ScriptedConsole console("");
+    const RunResult result =
+        RunDialogue(kCompilerShell, c.words, [](ShellState&) { return IoFailure{}; }, console);
+    EXPECT_EQ(0, ExitStatus(result.end));
+    const std::string after_banner = console.text().substr(Banner(kCompilerShell).size());
+    EXPECT_EQ(c.warnings, after_banner.substr(0, c.warnings.size()));
+    EXPECT_EQ(std::string::npos, after_banner.find("[stderr]", c.warnings.size()));
   }
 }
 

@@ -68,6 +68,8 @@ constexpr IoSite kKeyboardLine{0x0001, 0x0076, IoVerb::kRead, IoFile::kKeyboard}
 constexpr IoSite kCreateOutput{0x0002, 0x00A4, IoVerb::kCreate, IoFile::kOutput};
 constexpr IoSite kCloseInput{0x0002, 0x00C8, IoVerb::kClose, IoFile::kInput};
 constexpr IoSite kCloseOutput{0x0002, 0x00E3, IoVerb::kClose, IoFile::kOutput};
+// The finished output renamed over the file it replaces.
+constexpr IoSite kPlaceOutput{0x0002, 0x00F1, IoVerb::kClose, IoFile::kOutput};
 // Decompiler.
 constexpr IoSite kDecompilerAtEnd{0x0003, 0x0015, IoVerb::kRead, IoFile::kInput};
 constexpr IoSite kDecompilerRead{0x0003, 0x0039, IoVerb::kRead, IoFile::kInput};

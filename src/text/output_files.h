@@ -39,6 +39,23 @@ void PrepareOutputFiles();
 // run on a thread that makes none.
 void HoldCleanupSignals();
 
+// For a program that handles the interrupt and termination signals itself (the classic
+// programs' console): reads the file-creation mask only. Its handlers, and every way it
+// ends early, call RemoveUnfinishedOutputs. Call once, before any output is made.
+void PrepareSafeOutputs();
+
+// Removes every temporary file that is not in place yet; none is made afterwards. Safe
+// in a signal handler and in a console control handler.
+void RemoveUnfinishedOutputs();
+
+// What SafeOutput::Open made: the file being written, and the file it is to replace
+// (when one exists), so that neither is read back as an input of the same run.
+struct OpenedOutput {
+  FileIdentity written;
+  bool replaces = false;
+  FileIdentity replaced;
+};
+
 // One output on its way to its final place.
 class SafeOutput {
  public:
@@ -49,8 +66,23 @@ class SafeOutput {
   ~SafeOutput();
 
   // Creates the temporary file beside `target` (a final target, see FinalTarget) and
-  // returns the sink that writes to it. Returns 0 or an error number.
-  int Create(const std::string& target, std::unique_ptr<ByteSink>* sink);
+  // returns the sink that writes to it, and in *written its identity. Returns 0 or an
+  // error number.
+  int Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
+             FileIdentity* written = nullptr);
+  // Opens the output `name` as a plain creation would, but safely where it can: through
+  // a temporary file beside its final target (links followed, and kept) when `name` is
+  // missing or a regular file; pending() then says that Commit must put it in place.
+  // Written directly, emptied at once as before, are what a rename cannot replace: a
+  // device or FIFO, a name of the process's own open files (/dev/stdout, /dev/fd/N), a
+  // file with several links, and a writable file in a folder that takes no new file or
+  // refuses to have it replaced. Where the plain creation fails (a file that may not be
+  // written, a folder, a missing folder), this fails with the same error number, and an
+  // existing file is left as it was. Returns 0 or an error number.
+  int Open(const std::string& name, std::unique_ptr<ByteSink>* sink,
+           OpenedOutput* opened = nullptr);
+  // A temporary file waits for Commit.
+  bool pending() const { return impl_ != nullptr; }
   // Gives the finished temporary file the mode of the file it replaces (a new file the
   // usual mode) and renames it into place. The sink must be closed. Returns 0 or an
   // error number; on failure the temporary file is removed.

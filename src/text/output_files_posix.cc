@@ -38,15 +38,7 @@ constexpr std::size_t kTemporaryBaseMax = 200;
 const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
-  // A file being made now is registered but maybe not yet created: wait for it, so that
-  // it is removed too. The handler runs on a thread that makes none.
-  g_dying.store(true);
-  while (g_creating.load() != 0) {
-  }
-  for (auto& slot : g_temporary) {
-    const char* path = slot.load();
-    if (path != nullptr) ::unlink(path);
-  }
+  RemoveUnfinishedOutputs();
   if (g_clear_line.load()) {
     static const char kClear[] = "\r\033[K";
     (void)!::write(STDERR_FILENO, kClear, sizeof kClear - 1);
@@ -97,7 +89,69 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The target of the symbolic link `path`, as a path from here; false when it is none.
+bool FollowLink(std::string* path) {
+  struct stat info;
+  if (::lstat(path->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+  const ssize_t size = ::readlink(path->c_str(), &link[0], link.size());
+  if (size < 0) return false;
+  link.resize(static_cast<std::size_t>(size));
+  *path = !link.empty() && link[0] == '/' ? link : FolderOf(*path) + "/" + link;
+  return true;
+}
+
+// Whether `name`, or a link on its way, is one of this process's descriptors in /proc
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N all lead there). Such a name writes to what
+// the descriptor holds open, which a rename of the file it was opened by would not
+// replace.
+bool NamesOwnDescriptor(const std::string& name) {
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    char folder[PATH_MAX];
+    if (::realpath(FolderOf(path).c_str(), folder) != nullptr) {
+      const std::string real = folder;
+      if (real.compare(0, own.size(), own) == 0 && real.size() >= 3 &&
+          real.compare(real.size() - 3, 3, "/fd") == 0) {
+        return true;
+      }
+    }
+    if (!FollowLink(&path)) return false;
+  }
+  return false;
+}
+
+// Whether the folder of `target` would refuse to have the existing file `info` renamed
+// over: a sticky folder (/tmp), the file neither ours nor the folder's owner's.
+bool ReplacingIsRefused(const std::string& target, const struct stat& info) {
+  struct stat folder;
+  if (::stat(FolderOf(target).c_str(), &folder) != 0) return false;
+  const uid_t user = ::geteuid();
+  return (folder.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user &&
+         folder.st_uid != user;
+}
+
 }  // namespace
+
+void RemoveUnfinishedOutputs() {
+  // A file being made now is registered but maybe not yet created: wait for it, so that
+  // it is removed too. Its maker holds the signals off meanwhile, so a handler that
+  // calls this never waits for its own thread.
+  g_dying.store(true);
+  while (g_creating.load() != 0) {
+  }
+  for (auto& slot : g_temporary) {
+    const char* path = slot.load();
+    if (path != nullptr) ::unlink(path);
+  }
+}
+
+void PrepareSafeOutputs() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  g_new_file_mode = 0666 & ~mask;
+}
 
 struct SafeOutput::Impl {
   std::unique_ptr<char[]> temporary;
@@ -133,18 +187,7 @@ bool StandardStreamIsFile(int stream, FileIdentity* identity) {
 std::string FinalTarget(const std::string& name) {
   std::string path = name;
   // As many links as the system itself follows.
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
-    const ssize_t size = ::readlink(path.c_str(), &link[0], link.size());
-    if (size < 0) return path;
-    link.resize(static_cast<std::size_t>(size));
-    if (!link.empty() && link[0] == '/') {
-      path = link;
-    } else {
-      path = FolderOf(path) + "/" + link;
-    }
+  for (int hops = 0; hops < 40 && FollowLink(&path); ++hops) {
   }
   return path;
 }
@@ -161,9 +204,7 @@ void PrepareOutputFiles() {
       ::close(held);
     }
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  g_new_file_mode = 0666 & ~mask;
+  PrepareSafeOutputs();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = RemoveTemporariesAndDie;
@@ -181,7 +222,8 @@ void PrepareOutputFiles() {
 SafeOutput::SafeOutput() = default;
 SafeOutput::~SafeOutput() { Abandon(); }
 
-int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink) {
+int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
+                       FileIdentity* written) {
   Abandon();
   impl_.reset(new Impl);
   impl_->target = target;
@@ -227,6 +269,11 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
     if (fd >= 0) {
       impl_->slot = slot;
       impl_->fd = fd;
+      struct stat info;
+      if (written != nullptr && ::fstat(fd, &info) == 0) {
+        *written = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
+      }
       sink->reset(new FdSink(fd, true));
       return 0;
     }
@@ -240,6 +287,49 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
   }
   impl_.reset();
   return EEXIST;
+}
+
+int SafeOutput::Open(const std::string& name, std::unique_ptr<ByteSink>* sink,
+                     OpenedOutput* opened) {
+  Abandon();
+  // After an interrupt, nothing is made at all.
+  if (g_dying.load()) return EINTR;
+  OpenedOutput made;
+  const auto report = [&made, opened](int error) {
+    if (error == 0 && opened != nullptr) *opened = made;
+    return error;
+  };
+  const auto directly = [&]() {
+    return report(CreateFileForWriting(name, sink, &made.written));
+  };
+  if (name.find('\0') != std::string::npos) return directly();
+  struct stat info;
+  const bool exists = ::stat(name.c_str(), &info) == 0;
+  if (exists) {
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || NamesOwnDescriptor(name)) {
+      return directly();
+    }
+    // A file that may not be written is not replaced either; the error is the one its
+    // plain creation meets.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    made.replaces = true;
+    made.replaced = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+  }
+  const std::string target = FinalTarget(name);
+  if (exists && ReplacingIsRefused(target, info)) return directly();
+  const int error = Create(target, sink, &made.written);
+  if (error == 0) return report(0);
+  // Where no new file can be made, a missing output fails as its plain creation does,
+  // and an existing one is written in place. Any other reason (no space for one more
+  // file) keeps the existing file as it is.
+  if (!exists || error == EACCES || error == EPERM || error == EROFS) {
+    made.replaces = false;
+    return directly();
+  }
+  return error;
 }
 
 void HoldCleanupSignals() {
@@ -256,8 +346,10 @@ int SafeOutput::Commit() {
   struct stat old;
   int error = 0;
   if (::stat(impl_->target.c_str(), &old) == 0) {
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      (void)!::chown(temporary, old.st_uid, old.st_gid);
+    // The owner only the superuser may give; the group also its members.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+        ::chown(temporary, old.st_uid, old.st_gid) != 0) {
+      (void)!::chown(temporary, static_cast<uid_t>(-1), old.st_gid);
     }
     if (::chmod(temporary, old.st_mode & 07777) != 0) error = errno;
   } else if (::chmod(temporary, g_new_file_mode) != 0) {

@@ -17,11 +17,10 @@ constexpr int kCleanupSlots = 1024;
 std::atomic<const char*> g_temporary[kCleanupSlots];
 std::atomic<unsigned> g_counter{0};
 
+std::atomic<bool> g_dying{false};
+
 BOOL WINAPI RemoveTemporaries(DWORD) {
-  for (auto& slot : g_temporary) {
-    const char* path = slot.load();
-    if (path != nullptr) DeleteFileA(path);
-  }
+  RemoveUnfinishedOutputs();
   // The default handler ends the process.
   return FALSE;
 }
@@ -56,6 +55,18 @@ class HandleSink : public ByteSink {
 };
 
 }  // namespace
+
+void RemoveUnfinishedOutputs() {
+  g_dying.store(true);
+  // A temporary file is open for deletion too, so that it goes when its handle closes
+  // as the process ends.
+  for (auto& slot : g_temporary) {
+    const char* path = slot.load();
+    if (path != nullptr) DeleteFileA(path);
+  }
+}
+
+void PrepareSafeOutputs() {}
 
 struct SafeOutput::Impl {
   std::unique_ptr<char[]> temporary;
@@ -106,8 +117,10 @@ void PrepareOutputFiles() { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); }
 SafeOutput::SafeOutput() = default;
 SafeOutput::~SafeOutput() { Abandon(); }
 
-int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink) {
+int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
+                       FileIdentity* written) {
   Abandon();
+  if (g_dying.load()) return ERROR_OPERATION_ABORTED;
   impl_.reset(new Impl);
   impl_->target = target;
   const std::string name = target + ".vorn-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -123,16 +136,72 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
     impl_.reset();
     return ERROR_TOO_MANY_OPEN_FILES;
   }
-  const HANDLE handle = CreateFileA(impl_->temporary.get(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileA(impl_->temporary.get(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error = static_cast<int>(GetLastError());
     g_temporary[impl_->slot].store(nullptr);
     impl_.reset();
     return error;
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (written != nullptr && GetFileInformationByHandle(handle, &info)) {
+    *written = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
   sink->reset(new HandleSink(handle, true));
   return 0;
+}
+
+int SafeOutput::Open(const std::string& name, std::unique_ptr<ByteSink>* sink,
+                     OpenedOutput* opened) {
+  Abandon();
+  // After an interrupt, nothing is made at all.
+  if (g_dying.load()) return ERROR_OPERATION_ABORTED;
+  OpenedOutput made;
+  const auto report = [&made, opened](int error) {
+    if (error == 0 && opened != nullptr) *opened = made;
+    return error;
+  };
+  const auto directly = [&]() {
+    return report(CreateFileForWriting(name, sink, &made.written));
+  };
+  if (name.find('\0') != std::string::npos) return directly();
+  // Opened for nothing but what it is: a device (NUL, CON) answers too.
+  const HANDLE existing = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool exists = existing != INVALID_HANDLE_VALUE;
+  if (exists) {
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool plain_file =
+        GetFileType(existing) == FILE_TYPE_DISK && GetFileInformationByHandle(existing, &info) &&
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)) == 0 &&
+        info.nNumberOfLinks == 1;
+    if (plain_file) {
+      made.replaces = true;
+      made.replaced = {info.dwVolumeSerialNumber,
+                       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                           info.nFileIndexLow};
+    }
+    CloseHandle(existing);
+    // Whatever a rename cannot stand for, or its plain creation refuses (a read-only
+    // file, a folder), goes the plain way.
+    if (!plain_file) return directly();
+    // A file held open by another program without sharing its writing.
+    const HANDLE writable = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writable == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    CloseHandle(writable);
+  }
+  const int error = Create(name, sink, &made.written);
+  if (error == 0) return report(0);
+  if (!exists || error == ERROR_ACCESS_DENIED) {
+    made.replaces = false;
+    return directly();
+  }
+  return error;
 }
 
 int SafeOutput::Commit() {
