@@ -173,14 +173,14 @@ console_text() {
   perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g; s/\r//g' "$1"
 }
 
-# interrupt_at SIDE QUESTION NAMES COMMAND...: runs COMMAND on a terminal in a fresh
-# copy of $work/interrupt, types NAMES at the name prompts, and sends Ctrl-C
-# once QUESTION shows. The shell around it keeps running after Ctrl-C (a trap, which
+# interrupt_at SIDE QUESTION NAMES OVERWRITE COMMAND...: runs COMMAND on a terminal in a
+# fresh copy of $work/interrupt, types NAMES at the name prompts, y at the overwrite
+# question when OVERWRITE is y, and sends Ctrl-C once QUESTION shows. The shell around it keeps running after Ctrl-C (a trap, which
 # the program does not inherit) to show the status and whether the terminal mode is
 # as before.
 interrupt_at() {
-  local side=$1 question=$2 typed=$3
-  shift 3
+  local side=$1 question=$2 typed=$3 overwrite=$4
+  shift 4
   rm -rf "${work:?}/$side"
   cp -a "$work/interrupt" "$work/$side"
   rm -f "$work/keys"
@@ -206,6 +206,15 @@ interrupt_at() {
     sleep 0.2
     (trap '' PIPE; printf '%s\r' "$name" >&"$keys") 2>/dev/null || true
   done
+  if [ "$overwrite" = y ]; then
+    until console_text "$work/$side.tty" | grep -qF -- "overwrite it (y/n)? "; do
+      tries=$((tries + 1))
+      [ $tries -le 400 ] || break
+      sleep 0.05
+    done
+    sleep 0.3
+    (trap '' PIPE; printf 'y' >&"$keys") 2>/dev/null || true
+  fi
   until console_text "$work/$side.tty" | grep -qF -- "$question"; do
     tries=$((tries + 1))
     [ $tries -le 400 ] || break
@@ -227,14 +236,16 @@ interrupt_at() {
 mkdir -p "$work/interrupt"
 printf 'Hello [RED]world\r\n' >"$work/interrupt/in.src"
 printf 'old\r\n' >"$work/interrupt/out.ans"
-# COMMAND LINE|NAMES TYPED AT ITS PROMPTS|QUESTION
-for run in "vorndec in.src out.ans||Output file exists, overwrite it (y/n)? " \
-  "vorncom in.src out.ans||Output file exists, overwrite it (y/n)? " \
-  "vorncom|in.src new.ans|Do you want ANSI codes in your output file (Y/N)? "; do
-  IFS='|' read -r command typed question <<<"$run"
+# COMMAND LINE|NAMES TYPED AT ITS PROMPTS|y TO THE OVERWRITE QUESTION|QUESTION
+for run in "vorndec in.src out.ans|||Output file exists, overwrite it (y/n)? " \
+  "vorncom in.src out.ans|||Output file exists, overwrite it (y/n)? " \
+  "vorncom|in.src new.ans||Do you want ANSI codes in your output file (Y/N)? " \
+  "vorncom|in.src out.ans|y|Do you want ANSI codes in your output file (Y/N)? "; do
+  IFS='|' read -r command typed overwrite question <<<"$run"
   read -r program words <<<"$command"
-  interrupt_at linux "$question" "$typed" "$native/$program" $words
-  interrupt_at windows "$question" "$typed" "$emulator" "$programs/$program.exe" $words
+  interrupt_at linux "$question" "$typed" "$overwrite" "$native/$program" $words
+  interrupt_at windows "$question" "$typed" "$overwrite" "$emulator" "$programs/$program.exe" \
+    $words
   linux_text=$(sed 's/status=[0-9]*$//' "$work/linux.text")
   windows_text=$(sed 's/status=[0-9]*$//' "$work/windows.text")
   problems=()
@@ -245,11 +256,13 @@ for run in "vorndec in.src out.ans||Output file exists, overwrite it (y/n)? " \
     problems+=("Windows status is not STATUS_CONTROL_C_EXIT")
   diff -r "$work/linux" "$work/windows" >/dev/null ||
     problems+=("the files differ from the Linux run's")
-  cmp -s "$work/interrupt/in.src" "$work/windows/in.src" || problems+=("the input changed")
-  if [ -f "$work/interrupt/out.ans" ]; then
-    cmp -s "$work/interrupt/out.ans" "$work/windows/out.ans" ||
-      problems+=("the existing output changed")
-  fi
+  # Ctrl-C leaves the folder as it was: the input and an existing output unchanged, no
+  # new output and no temporary file.
+  for side in linux windows; do
+    diff -r "$work/interrupt" "$work/$side" >/dev/null ||
+      problems+=("the $side run left other files: $(diff -r "$work/interrupt" "$work/$side" |
+        head -3 | tr '\n' ' ')")
+  done
   if [ ${#problems[@]} -ne 0 ]; then
     echo "$command, Ctrl-C at \"$question\": ${problems[*]}"
     for side in linux windows; do
@@ -258,7 +271,7 @@ for run in "vorndec in.src out.ans||Output file exists, overwrite it (y/n)? " \
     done
     exit 1
   fi
-  echo "$command: Ctrl-C at \"$question\" ends both alike"
+  echo "$command${typed:+ (typed: $typed${overwrite:+, $overwrite})}: Ctrl-C at \"$question\" ends both alike"
 done
 
 echo "== same output as the Linux programs"

@@ -18,6 +18,9 @@ std::atomic<const char*> g_temporary[kCleanupSlots];
 std::atomic<unsigned> g_counter{0};
 
 std::atomic<bool> g_dying{false};
+// A temporary file is being named and created; the control handler, which runs on a
+// thread of its own, waits for it.
+std::atomic<int> g_creating{0};
 
 BOOL WINAPI RemoveTemporaries(DWORD) {
   RemoveUnfinishedOutputs();
@@ -58,6 +61,8 @@ class HandleSink : public ByteSink {
 
 void RemoveUnfinishedOutputs() {
   g_dying.store(true);
+  while (g_creating.load() != 0) {
+  }
   // A temporary file is open for deletion too, so that it goes when its handle closes
   // as the process ends.
   for (auto& slot : g_temporary) {
@@ -120,6 +125,10 @@ SafeOutput::~SafeOutput() { Abandon(); }
 int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
                        FileIdentity* written) {
   Abandon();
+  struct Creating {
+    Creating() { g_creating.fetch_add(1); }
+    ~Creating() { g_creating.fetch_sub(1); }
+  } creating;
   if (g_dying.load()) return ERROR_OPERATION_ABORTED;
   impl_.reset(new Impl);
   impl_->target = target;

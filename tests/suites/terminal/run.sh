@@ -2,8 +2,9 @@
 # Runs both programs in prompt mode on a real terminal (a detached tmux pane, 80x25)
 # and checks what a user sees and what the terminal is left in: the colours of the
 # banner, the announcement and the text, the echo of typed names and of question keys,
-# the terminal mode after a normal end and after Ctrl-C at a question, Ctrl-Z and fg at
-# a question; that NO_COLOR and TERM=dumb leave every colour byte out; that the
+# the terminal mode after a normal end and after Ctrl-C at a question or during a
+# conversion (and the files then: an existing output as it was, nothing else left),
+# Ctrl-Z and fg at a question; that NO_COLOR and TERM=dumb leave every colour byte out; that the
 # progress dots show while a conversion runs.
 #
 #   run.sh BIN_DIR
@@ -260,10 +261,29 @@ vorncom_run() {
   grep -q $'\x1b\\[' "$work/out.ans" || fail "out.ans holds no escape sequence"
 }
 
+# temporaries_left: the hidden files in the scenario's folder, where an output on its way
+# would be.
+temporaries_left() { (cd "$work" && find . -name '.*' -type f -printf '%P\n'); }
+
+# Ctrl-C at the ANSI question: a new output is not made at all, an existing one (after
+# y to the overwrite question) keeps its bytes and its mode, and no temporary file is
+# left.
 vorncom_interrupt() {
   answer_names menu.src new.ans &&
     interrupt_at "  Do you want ANSI codes in your output file (Y/N)? " || return 0
   expect_terminal_restored 130
+  [ -e "$work/new.ans" ] && fail "new.ans was made"
+  [ -z "$(temporaries_left)" ] || fail "temporary files left: $(temporaries_left)"
+}
+
+vorncom_interrupt_keeps_old() {
+  answer_names menu.src out.ans &&
+    answer_key "  Output file exists, overwrite it (y/n)? " &&
+    interrupt_at "  Do you want ANSI codes in your output file (Y/N)? " || return 0
+  expect_terminal_restored 130
+  cmp -s "$work/out.ans" <(printf 'old\r\n') || fail "out.ans was changed"
+  [ "$(stat -c %a "$work/out.ans")" = 640 ] || fail "out.ans has mode $(stat -c %a "$work/out.ans")"
+  [ -z "$(temporaries_left)" ] || fail "temporary files left: $(temporaries_left)"
 }
 
 # TERM=dumb: the compiler's whole dialogue without a colour byte.
@@ -354,6 +374,8 @@ start_pane vorncom_dumb_terminal vorncom TERM=dumb
 vorncom_dumb_terminal
 pane_wrapper=job_wrapper.sh start_pane vorncom_stop vorncom
 vorncom_stop
+pane_setup="chmod 640 out.ans" start_pane vorncom_interrupt_keeps_old vorncom
+vorncom_interrupt_keeps_old
 
 source_lines() {  # COUNT LINE-WITH-A-WARNING: numbered lines, one with a typo
   local i
@@ -396,6 +418,25 @@ vorndec_dots_while_running() {
 pane_setup="mkfifo slow.ans" start_pane vorndec_dots_while_running \
   "vorndec slow.ans new.src"
 vorndec_dots_while_running
+
+# Ctrl-C in the middle of a conversion (its input a pipe that the test holds open): the
+# existing output stays as it was, and nothing else is left.
+vorndec_interrupt_while_running() {
+  local feed
+  wait_for "Decompiling slow.ans -> out.src." || return 0
+  exec {feed}>"$work/slow.ans"
+  answer_key " Output file exists, overwrite it (y/n)? " || { exec {feed}>&-; return 0; }
+  compiled_lines 1 50 >&$feed
+  wait_for "  Parsing the input file.$(dots 10)" &&
+    tmux -L "$socket" send-keys -t "$scenario" C-c
+  expect_terminal_restored 130
+  exec {feed}>&-
+  cmp -s "$work/out.src" <(printf 'old\r\n') || fail "out.src was changed"
+  [ -z "$(temporaries_left)" ] || fail "temporary files left: $(temporaries_left)"
+}
+pane_setup="mkfifo slow.ans" start_pane vorndec_interrupt_while_running \
+  "vorndec slow.ans out.src"
+vorndec_interrupt_while_running
 
 if [ $failures -ne 0 ]; then
   echo "terminal: $failures check(s) failed"
