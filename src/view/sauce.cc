@@ -20,6 +20,24 @@ std::uint32_t Little(std::string_view record, std::size_t offset, std::size_t si
 constexpr std::uint8_t kCharacterData = 1;
 constexpr std::uint8_t kLastDataType = 8;
 
+// A record that is there but not where the file's end says: cut short by a copy
+// that stopped early, or followed by bytes that some tool added. Only after an end
+// of file (Ctrl-Z), where art tools put it: art whose text reads SAUCE00 has none.
+void FindMisplacedRecord(std::string_view tail, SauceRecord* sauce) {
+  const std::size_t at = tail.rfind("SAUCE00");
+  if (at == std::string_view::npos || tail.substr(0, at).find('\x1a') == std::string_view::npos) {
+    return;
+  }
+  const std::size_t after = tail.size() - at;
+  if (after < kSauceRecordSize) {
+    sauce->problem = "is cut short: " + std::to_string(after) + " of its " +
+                     std::to_string(kSauceRecordSize) + " bytes are there";
+  } else {
+    sauce->problem = "ends " + std::to_string(after - kSauceRecordSize) +
+                     " bytes before the end of the file, where it belongs";
+  }
+}
+
 }  // namespace
 
 int SauceRecord::width() const {
@@ -30,9 +48,12 @@ int SauceRecord::width() const {
 SauceRecord ReadSauce(std::string_view tail, std::uint64_t file_size) {
   SauceRecord sauce;
   if (tail.size() > kSauceMaxTail) tail = tail.substr(tail.size() - kSauceMaxTail);
-  if (tail.size() < kSauceRecordSize) return sauce;
+  if (tail.size() < kSauceRecordSize ||
+      tail.substr(tail.size() - kSauceRecordSize, 7) != "SAUCE00") {
+    FindMisplacedRecord(tail, &sauce);
+    return sauce;
+  }
   const std::string_view record = tail.substr(tail.size() - kSauceRecordSize);
-  if (record.substr(0, 7) != "SAUCE00") return sauce;
   sauce.present = true;
   sauce.title = Field(record, 7, 35);
   sauce.author = Field(record, 42, 20);

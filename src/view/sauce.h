@@ -32,7 +32,9 @@ struct SauceRecord {
   std::vector<std::string> comments;
   // Where the record (or its comment block) starts in the file.
   std::uint64_t offset = 0;
-  // Why the record cannot be trusted; empty when its fields fit the file.
+  // Why the record cannot be trusted; empty when its fields fit the file. Also set
+  // without a record (`present` false) where one is in the file's last bytes but
+  // not at its very end.
   std::string problem;
 
   // The width of character art, 0 when the record gives none.

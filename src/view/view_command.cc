@@ -1,5 +1,6 @@
 #include "view/view_command.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -126,7 +127,19 @@ struct FileScan {
   std::uint64_t size = 0;
   std::uint64_t first_ctrl_z = UINT64_MAX;
   std::string tail;  // at most kSauceMaxTail bytes
+  // The line-end bytes of the shown part (before the first Ctrl-Z).
+  std::uint64_t crs = 0;
+  std::uint64_t lfs = 0;
 };
+
+// A file whose every line ends with a bare LF: written on a system of LF line ends
+// for a host that adds the CR, which this host does not.
+bool EndsLinesWithBareLfs(const FileScan& scan) { return scan.crs == 0 && scan.lfs >= 2; }
+
+constexpr char kBareLfNote[] =
+    "every line ends with a bare LF: made for a host that adds a CR, which this host "
+    "does not, so a caller sees each line start below the end of the last; "
+    "--lf newline shows it as intended, and vorn compile --lf newline fixes the file";
 
 int ScanFile(ByteSource& source, FileScan* scan, bool* too_large) {
   *too_large = false;
@@ -136,6 +149,7 @@ int ScanFile(ByteSource& source, FileScan* scan, bool* too_large) {
     const int error = source.Read(buffer.get(), kChunkSize, &count);
     if (error != 0) return error;
     if (count == 0) return 0;
+    const bool before_ctrl_z = scan->first_ctrl_z == UINT64_MAX;
     if (scan->first_ctrl_z == UINT64_MAX) {
       const void* const found = std::memchr(buffer.get(), kCtrlZ, count);
       if (found != nullptr) {
@@ -143,6 +157,14 @@ int ScanFile(ByteSource& source, FileScan* scan, bool* too_large) {
             scan->size + static_cast<std::uint64_t>(static_cast<const char*>(found) -
                                                     buffer.get());
       }
+    }
+    if (before_ctrl_z) {
+      const std::size_t shown =
+          scan->first_ctrl_z == UINT64_MAX
+              ? count
+              : static_cast<std::size_t>(scan->first_ctrl_z - scan->size);
+      scan->crs += static_cast<std::uint64_t>(std::count(buffer.get(), buffer.get() + shown, kCr));
+      scan->lfs += static_cast<std::uint64_t>(std::count(buffer.get(), buffer.get() + shown, kLf));
     }
     scan->size += count;
     if (scan->size > kMaxViewInputBytes) {
@@ -456,6 +478,7 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
   const SauceRecord& sauce = result.sauce;
   if (!sauce.present) {
     *out += "SAUCE: none\n";
+    if (!sauce.problem.empty()) *out += "  problem: a record " + sauce.problem + "\n";
   } else {
     *out += "SAUCE:\n";
     *out += "  title:  " + Cp437Text(sauce.title) + "\n";
@@ -498,6 +521,7 @@ void AppendInfo(const ViewRequest& request, const CallerProfile& caller,
           std::to_string(screen.cursor_column() + 1) +
           (screen.cursor_visible() ? "" : " (hidden)") + ", " +
           std::to_string(result.lines) + (result.lines == 1 ? " line\n" : " lines\n");
+  for (const std::string& note : result.notes) *out += "Note: " + note + "\n";
   if (screen.dropped_rows() > 0) {
     *out += "  the canvas kept its last " + std::to_string(kMaxCanvasRows) + " rows; " +
             std::to_string(screen.dropped_rows()) + " scrolled away\n";
@@ -597,6 +621,7 @@ struct LiveRun {
   std::vector<std::string> watched;  // the file and a source's includes
   bool finished = false;  // the screen was shown to the end
   bool changed = false;   // and --watch saw a file change
+  std::string notes;      // for standard error after the view
 };
 
 // The first message of a run, for the status line.
@@ -686,8 +711,11 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     const std::uint64_t shown = std::min(scan.first_ctrl_z, scan.size);
     result.sauce_in_shown_bytes = result.sauce.present && shown > result.sauce.offset;
     if (!result.sauce.problem.empty()) {
-      result.warnings.push_back("SAUCE record not used: " + result.sauce.problem);
+      result.warnings.push_back(result.sauce.present
+                                    ? "SAUCE record not used: " + result.sauce.problem
+                                    : "a SAUCE record " + result.sauce.problem + "; not used");
     }
+    if (EndsLinesWithBareLfs(scan)) result.notes.push_back(kBareLfNote);
     ViewRequest sized = request;
     const int sauce_width = result.sauce.width();
     if (request.columns > 0) {
@@ -753,6 +781,11 @@ int View(const ViewRequest& request, bool output_is_terminal, std::string* out,
     result.code_count = host.code_count();
 
     for (const std::string& warning : result.warnings) *err += Message(name, warning);
+    // On a terminal the notes come after the view, below it; they are no problem
+    // of the run for the status line.
+    if (live != nullptr) {
+      for (const std::string& note : result.notes) live->notes += Message(name, "note: " + note);
+    }
     if (!result.warnings.empty()) status = kViewInputProblem;
 
     switch (request.output) {
@@ -1006,7 +1039,7 @@ int RunVorn(const std::vector<std::string>& words, bool output_is_terminal,
                        : session.changed() ||
                              session.WaitForChange(live.watched, FirstProblem(run_err)));
     if (!again) {
-      *err += run_err;
+      *err += run_err + live.notes;
       break;
     }
   }

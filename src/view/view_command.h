@@ -49,6 +49,8 @@ struct ViewRequest {
 
 // The screen of one display file, with what the host met on the way.
 struct ViewResult {
+  // What the sysop should know before publishing the file (its line ends).
+  std::vector<std::string> notes;
   SauceRecord sauce;
   bool sauce_in_shown_bytes = false;  // no Ctrl-Z before the record: the caller sees it
   int columns_from = 0;  // 0 default, 1 the record (--cols sauce), 2 --cols N

@@ -281,6 +281,14 @@ def check_vorn(checker, bin_dir, scratch, top, corpus):
                     "wide", shown, ["--caller", "wide"])
     check_frames(checker, bin_dir, scratch)
     check_seams(checker, bin_dir, scratch)
+    # A file of bare LF line ends: the page's metadata holds the --info text, note and all.
+    lf_lines = os.path.join(scratch, "lf-lines.ans")
+    with open(lf_lines, "wb") as out:
+        out.write(b"one\ntwo\nthree\n")
+    _, info, _ = run_vorn(bin_dir, "--info", lf_lines)
+    if b"Note: every line ends with a bare LF" not in info:
+        checker.failures.add("lf-lines.ans: --info has no note of the bare LF line ends")
+    check_vorn_page(checker, bin_dir, scratch, "lf-lines.ans", lf_lines, [])
     if not os.path.isdir(corpus):
         return False
     for name, options in CORPUS_FILES:

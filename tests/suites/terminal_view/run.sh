@@ -11,8 +11,8 @@
 # draws the view again, cut to the new size, and a short terminal keeps the cursor's
 # row above the status line; [BELL] rings the terminal's bell; a canvas taller than
 # the terminal scrolls with the arrows, Page Up/Down, Home and End; COLORTERM=truecolor
-# gives the PC's exact shades; NO_COLOR leaves the colours out and TERM=dumb gets the
-# text.
+# gives the PC's exact shades; a file of bare LF line ends gets a note; NO_COLOR leaves
+# the colours out and TERM=dumb gets the text.
 #
 #   run.sh BIN_DIR
 #
@@ -449,6 +449,19 @@ if wait_for "-- watching colours.ans: q quits --"; then
   key q
   expect_restored 0
 fi
+end_pane
+
+# A file whose lines all end with a bare LF gets a note below the view: how to see it
+# as intended and how to fix it.
+printf 'lf line one\nlf line two\nlf line three\n' > "$scratch/fixtures/lf.ans"
+start_pane lf-note "'$bin_dir/vorn' view lf.ans"
+expect_restored 0
+# The note's line joined where the terminal wrapped it.
+joined() { tmux -L "$socket" capture-pane -p -J -t "$scenario"; }
+joined | grep -qF "lf.ans: note: every line ends with a bare LF" ||
+  fail "no note of the bare LF line ends"
+joined | grep -qF -- "--lf newline shows it as intended, and vorn compile --lf newline fixes" ||
+  fail "the note does not say how to see the file as intended and how to fix it"
 end_pane
 
 # 6. NO_COLOR draws the glyphs without colours; TERM=dumb gets the text, no sequences.
