@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "text/os_file.h"
+#include "text/output_files.h"
 
 namespace vorn {
 
@@ -278,16 +279,21 @@ int WriteHtmlView(const HtmlRequest& request, const PageFacts& facts,
     }
     return 0;
   }
+  // The page appears whole or not at all: written beside its place and renamed over it,
+  // so that a failed write keeps the page that was there. A device is written as it is.
+  static const bool prepared = (PrepareOutputFiles(), true);
+  (void)prepared;
+  SafeOutput safe;
   std::unique_ptr<ByteSink> sink;
-  int status = CreateFileForWriting(request.output, &sink);
+  int status = safe.Open(request.output, &sink);
   if (status == 0) status = sink->Write(page.data(), page.size());
   if (sink) {
     const int closed = sink->Close();
     if (status == 0) status = closed;
   }
+  if (status == 0 && safe.pending()) status = safe.Commit();
   if (status != 0) {
-    // A page cut short is no page.
-    if (sink) std::remove(request.output.c_str());
+    safe.Abandon();
     *err += prefix + request.output + ": " + SystemErrorText(status) + "\n";
     return 1;
   }

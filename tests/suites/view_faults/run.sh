@@ -68,6 +68,32 @@ status=$?
 : > "$root/out"
 check "full output device" 1 "vorn: cannot write the output" ""
 
+# A full file system keeps the page and the image that were there: each is written
+# beside its place and renamed over it only when whole. A device is written as it is.
+if [ "$(id -u)" = 0 ] && mkdir "$root/full" && mount -t tmpfs -o size=64k tmpfs "$root/full" 2>/dev/null; then
+  for option in html png; do
+    printf 'old page' > "$root/full/old.$option"
+    cat /dev/zero > "$root/full/filler" 2>/dev/null
+    (cd "$root" && "$vorn" view --$option full/old.$option art.ans >"$root/out" 2>"$root/err" </dev/null)
+    status=$?
+    [ "$(cat "$root/full/old.$option")" = "old page" ] || echo "the old file changed" >>"$root/out"
+    [ -z "$(ls -A "$root/full" | grep -v -e "^old\.$option\$" -e "^filler\$")" ] || echo "left: $(ls -A "$root/full")" >>"$root/out"
+    rm -f "$root/full/old.$option" "$root/full/filler"
+    case $option in
+      html) why="No space left on device" ;;
+      png) why="cannot write: No space left on device" ;;
+    esac
+    check "full file system keeps the old --$option file" 1 "vorn: full/old.$option: $why" ""
+  done
+  umount "$root/full"
+else
+  echo "full file system keeps the old files: skipped (needs root and tmpfs mounts)"
+fi
+(cd "$root" && "$vorn" view --html /dev/full art.ans >"$root/out" 2>"$root/err" </dev/null)
+status=$?
+[ -c /dev/full ] || echo "/dev/full is gone" >>"$root/out"
+check "full device as the page" 1 "vorn: /dev/full: No space left on device" ""
+
 # A pipe named as the input can be read only once: it is held, not opened again.
 (cd "$root" && timeout 20 "$vorn" view <(printf 'from a pipe \006A\r\n') >"$root/out" 2>"$root/err")
 status=$?
