@@ -32,6 +32,13 @@ void ScreenModel::MoveBy(int rows, int columns) {
   if (origin_mode_) {
     row = Hold(row, Top(), Bottom());
     column = Hold(column, Left(), Right());
+  } else if (rows < 0 && row_ >= Top()) {
+    // Up from the region or below it, the top margin stops the cursor (VT102).
+    row = std::max(row, Top());
+  } else if (rows > 0 && row_ <= Bottom() && bottom_margin_ >= 0) {
+    // Down from the region or above it, so does a bottom margin; without one a canvas
+    // grows.
+    row = std::min(row, Bottom());
   }
   MoveTo(row, column);
 }
@@ -89,8 +96,8 @@ bool ScreenModel::OnMoveCsi(char final_byte, const CsiParams& params) {
     case 'j':  // HPB
       MoveBy(0, -count);
       return true;
-    case 'E':  // CNL
-    case 'F':  // CPL
+    case 'E':  // CNL: CUD and CR
+    case 'F':  // CPL: CUU and CR
       MoveBy(final_byte == 'E' ? count : -count, 0);
       MoveTo(row_, origin_mode_ ? Left() : 0);
       return true;

@@ -374,6 +374,8 @@ def cterm_events(data, colours):
                     yield ("csi", b"?", b"%d" % number, b"", b"h" if modes[number] else b"l")
             yield ("pen",)
             continue
+        if not marker and not intermediates and final == b"g" and numbers[0] == 5:
+            parameters = b"3"  # 'TBC': 5 'Deletes all tab stops', as 3
         if not marker and final in b"hl":
             continue  # CTerm has no ANSI modes: IRM, LNM... are dropped
         if intermediates and not (intermediates == b" " and final in b"@A"):
@@ -385,8 +387,9 @@ def cterm_events(data, colours):
             bottom = min(numbers[1] if len(numbers) > 1 and numbers[1] else ROWS, ROWS)
             if top >= bottom:
                 continue
-            if parameters:
-                parameters = b"%d;%d" % (top, bottom)  # 0 is the default, for pyte too
+            # 0 or nothing is the default, for pyte too (which keeps the old bottom for
+            # an empty ESC[r).
+            parameters = b"%d;%d" % (top, bottom)
         yield ("csi", marker, parameters, intermediates, final)
 
 
@@ -708,8 +711,6 @@ def vterm_cells(bin_dir, data, ice=False):
             text.append("\x1b" + event[2].decode())
         else:
             _, marker, parameters, intermediates, final = event
-            if final == b"g" and not marker and numbers_of(parameters)[0] == 5:
-                parameters = b"3"  # 'TBC': 5 'Deletes all tab stops', as 3
             text.append("\x1b[" + (marker + parameters + intermediates + final).decode())
             if final == b"J" and not marker and numbers_of(parameters)[0] == 2:
                 text.append("\x1b[H")  # 'ED' 2 'also moves the cursor to position 1/1'
@@ -881,6 +882,14 @@ SELF_TEST_CASES = [
     ("CBT at col 0", b"\x1b[Za\x1b[1;9H\x1b[Zb"),
     ("CHT many", b"a\x1b[99Ib"),
     ("VPB/HPB clamp", b"\x1b[3;3H\x1b[9kX\x1b[9jY"),
+    ("DECSTBM bottom 0 is the last line", b"\x1b[8;0r\x1b[10B\x1b[10Aa"),
+    ("CPL and CNL stop at the margins", b"\x1b[2;24r\rg\x1b[1F\x1b[8b\x1b[24;3H\x1b[2Eh"),
+    ("CUD and CUU from outside the region", b"\x1b[2;5r\x1b[30Bj\x1b[10;1H\x1b[30Ak"
+                                            b"\x1b[3;10r\x1b[20;4H\x1b[99Bl\x1b[2;1H\x1b[99Am"),
+    ("CHT with no stop left goes on", b"abc\x1b[3g\x1b[79Ix\x1b[10;1Hb\x1b[5g\x1b[10I"
+                                      b"\x1b[8b"),
+    ("CHT after ESC[r scrolls the screen", b"a\x1b[1;2r\x1b[r\x1b[200Ib\x1b[3g\x1b[24;1H"
+                                           b"c\x1b[9Id"),
     # What pyte does not know: libvterm.
     ("SU and SD", b"".join(b"%d\r\n" % i for i in range(10)) + b"\x1b[44m\x1b[2S\x1b[5;8r"
                   b"\x1b[3T\x1b[r\x1b[S"),
