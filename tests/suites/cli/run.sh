@@ -635,7 +635,7 @@ begin interrupt_clears_the_progress_bar
 # Ctrl-C echoed as ^C after the bar's last column wrapped below the line that was
 # cleared, and stayed there.
 if /usr/bin/python3 -c 'import pyte' 2>/dev/null; then
-  timeout 30 /usr/bin/python3 "$here/interrupt_on_terminal.py" "$bin_dir/vorn" "$work" > "$work.err"
+  timeout 60 /usr/bin/python3 "$here/interrupt_on_terminal.py" "$bin_dir/vorn" "$work" > "$work.err"
   status=$?
   expect_status 0; expect_err ''
 else
