@@ -459,8 +459,10 @@ TEST(TerminalSessionTest, BaudTakesTenBitsAByte) {
   TerminalSession session(request, false, "file.ans");
   session.UseTerminalForTest(std::make_unique<IdleTerminal>());
   ScreenModel screen(ScreenOptions{});
-  TerminalSession::Player player(session, screen);
+  // The player paces from its own start: the time taken counts from before it, so that
+  // a pause of this thread between the two cannot shorten what the loop seems to take.
   const auto start = std::chrono::steady_clock::now();
+  TerminalSession::Player player(session, screen);
   for (int i = 0; i < 250; ++i) player.Sent(8);  // 2000 bytes: 0.2 s
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(195));
