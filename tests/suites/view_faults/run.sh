@@ -89,10 +89,17 @@ if [ "$(id -u)" = 0 ] && mkdir "$root/full" && mount -t tmpfs -o size=64k tmpfs 
 else
   echo "full file system keeps the old files: skipped (needs root and tmpfs mounts)"
 fi
-(cd "$root" && "$vorn" view --html /dev/full art.ans >"$root/out" 2>"$root/err" </dev/null)
-status=$?
-[ -c /dev/full ] || echo "/dev/full is gone" >>"$root/out"
-check "full device as the page" 1 "vorn: /dev/full: No space left on device" ""
+# A device that takes no bytes: a node of its own, so that a program that removes a
+# device it failed to write removes only that.
+if [ "$(id -u)" = 0 ] && mknod -m 666 "$root/full-device" c 1 7 2>/dev/null &&
+    (printf x >"$root/full-device") 2>&1 | grep -q 'No space left'; then
+  (cd "$root" && "$vorn" view --html full-device art.ans >"$root/out" 2>"$root/err" </dev/null)
+  status=$?
+  [ -c "$root/full-device" ] || echo "the device is gone" >>"$root/out"
+  check "full device as the page" 1 "vorn: full-device: No space left on device" ""
+else
+  echo "full device as the page: skipped (needs root and a folder that allows devices)"
+fi
 
 # A pipe named as the input can be read only once: it is held, not opened again.
 (cd "$root" && timeout 20 "$vorn" view <(printf 'from a pipe \006A\r\n') >"$root/out" 2>"$root/err")
