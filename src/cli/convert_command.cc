@@ -463,9 +463,17 @@ void Walk(const std::string& folder, const std::string& relative,
   for (; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
     // The kinds come with the listing; only a link needs a look at what it reaches.
+    // (The entry's own tests use the listing's kind; its symlink_status() would ask the
+    // system again for every file.)
     std::error_code kind_error;
-    const fs::file_status status = it->symlink_status(kind_error);
-    entries.push_back({it->path().filename().string(), status.type(), fs::is_symlink(status)});
+    const bool is_link = it->is_symlink(kind_error);
+    fs::file_type type = fs::file_type::symlink;
+    if (!is_link) {
+      type = it->is_directory(kind_error)      ? fs::file_type::directory
+             : it->is_regular_file(kind_error) ? fs::file_type::regular
+                                               : fs::file_type::unknown;
+    }
+    entries.push_back({it->path().filename().string(), type, is_link});
   }
   if (error) {
     found->push_back({folder, relative, "cannot read folder: " + error.message()});
@@ -681,7 +689,8 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
       continue;
     }
     FileIdentity identity;
-    const PathKind kind = KindOfPath(job.output, &identity);
+    bool link = false;
+    const PathKind kind = KindOfPath(job.output, &identity, nullptr, nullptr, &link);
     if (kind == PathKind::kOther) continue;  // a device or pipe: nothing is replaced
     if (kind != PathKind::kMissing) {
       const auto id = std::make_pair(identity.device, identity.index);
@@ -700,7 +709,7 @@ bool MakePlan(Conversion conversion, const CommandLine& line, Plan* plan,
       by_identity[id].push_back(i);
       plan->outputs.identities.insert(id);
     }
-    const std::string path = ResolvedPath(job.output, &folders);
+    const std::string path = ResolvedPath(job.output, &folders, link);
     by_key[path].push_back(i);
     plan->outputs.paths.insert(path);
   }

@@ -257,9 +257,10 @@ class SearchedIncludes : public IncludeFiles {
 
 }  // namespace
 
-std::string ResolvedPath(const std::string& name, std::map<std::string, std::string>* folders) {
+std::string ResolvedPath(const std::string& name, std::map<std::string, std::string>* folders,
+                         bool maybe_link) {
   namespace fs = std::filesystem;
-  const fs::path target = FinalTarget(name);
+  const fs::path target = maybe_link ? FinalTarget(name) : name;
   const std::string folder = target.parent_path().string();
   std::string resolved;
   bool cached = false;
@@ -421,7 +422,8 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     sink = StandardOutputSink();
   } else {
     int failed = 0;
-    const PathKind kind = KindOfPath(job.output, &output_identity, &failed);
+    bool link = false;
+    const PathKind kind = KindOfPath(job.output, &output_identity, &failed, nullptr, &link);
     output_exists = kind != PathKind::kMissing;
     if (kind == PathKind::kDirectory) return error(Message(output_name, "is a directory"));
 #ifdef ELOOP
@@ -449,7 +451,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
     } else {
       // The new file is made beside the old one, so its folder must take new files. A
       // folder that takes none is said once, for all the outputs that would go there.
-      const std::string target = FinalTarget(job.output);
+      const std::string target = link ? FinalTarget(job.output) : job.output;
       std::string folder = std::filesystem::path(target).parent_path().string();
       if (folder.empty()) folder = ".";
       const std::string known = settings.folder_failures != nullptr
@@ -460,7 +462,7 @@ JobResult RunFileJob(const FileJob& job, const ConvertSettings& settings,
         result.folder_error = known;
         return result;
       }
-      failed = safe.Create(target, &sink);
+      failed = safe.Create(target, &sink, nullptr, !output_exists && !link);
       safe_output = true;
       if (failed != 0 && FolderTakesNoFiles(failed)) {
         result.folder = folder;

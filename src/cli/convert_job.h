@@ -27,9 +27,11 @@ struct RunOutputs {
 
 // The absolute path that writing to `name` reaches: a link's target, in its folder with
 // every link resolved as far as it exists; on Windows in one letter case, as the system
-// compares names. `folders` caches resolved folders, or is null.
+// compares names. `folders` caches resolved folders, or is null. `maybe_link` false
+// says the caller has just seen that `name` is no symbolic link.
 std::string ResolvedPath(const std::string& name,
-                         std::map<std::string, std::string>* folders = nullptr);
+                         std::map<std::string, std::string>* folders = nullptr,
+                         bool maybe_link = true);
 
 // The folders of a run where no new file could be made, each with its one error line,
 // so that the outputs after the first that would go there are not tried.

@@ -18,8 +18,10 @@ enum class PathKind { kMissing, kFile, kDirectory, kOther };
 
 // What a name denotes, links followed, with its identity and size; *error is the
 // system's reason when it cannot be told (kMissing then).
+// *link tells whether the name itself is a symbolic link: when it is not,
+// FinalTarget(name) is the name.
 PathKind KindOfPath(const std::string& name, FileIdentity* identity = nullptr,
-                    int* error = nullptr, std::uint64_t* size = nullptr);
+                    int* error = nullptr, std::uint64_t* size = nullptr, bool* link = nullptr);
 
 // Whether standard input (0) or standard output (1) is a regular file, and which: a
 // redirection can make it one of the run's inputs.
@@ -67,9 +69,10 @@ class SafeOutput {
 
   // Creates the temporary file beside `target` (a final target, see FinalTarget) and
   // returns the sink that writes to it, and in *written its identity. Returns 0 or an
-  // error number.
+  // error number. `new_file` says the caller just found no file at `target`: the file
+  // is then made with a new file's usual mode at once, and Commit has none to copy.
   int Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
-             FileIdentity* written = nullptr);
+             FileIdentity* written = nullptr, bool new_file = false);
   // Opens the output `name` as a plain creation would, but safely where it can: through
   // a temporary file beside its final target (links followed, and kept) when `name` is
   // missing or a regular file; pending() then says that Commit must put it in place.

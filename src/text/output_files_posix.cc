@@ -31,6 +31,9 @@ std::atomic<bool> g_terminal_changed{false};
 std::atomic<int> g_creating{0};
 std::atomic<bool> g_dying{false};
 mode_t g_new_file_mode = 0644;
+// This thread holds the cleanup signals for good (HoldCleanupSignals): blocking them
+// again around each output would be two system calls for nothing.
+thread_local bool t_signals_held = false;
 // A temporary file's name holds this much of its output's name at most, so that it
 // stays within the system's 255 bytes when the output's own name is near them.
 constexpr std::size_t kTemporaryBaseMax = 200;
@@ -52,15 +55,19 @@ extern "C" void RemoveTemporariesAndDie(int signal_number) {
 class SignalsHeld {
  public:
   SignalsHeld() {
+    if (t_signals_held) return;
     sigset_t set;
     sigemptyset(&set);
     for (int s : kCleanupSignals) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    changed_ = pthread_sigmask(SIG_BLOCK, &set, &old_) == 0;
   }
-  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  ~SignalsHeld() {
+    if (changed_) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
 
  private:
   sigset_t old_;
+  bool changed_ = false;
 };
 
 class FdSink : public ByteSink {
@@ -158,14 +165,29 @@ struct SafeOutput::Impl {
   std::string target;
   int slot = -1;
   int fd = -1;
+  bool new_file = false;
 };
 
 PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
-                    std::uint64_t* size) {
-  struct stat info;
-  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) {
-    if (error) *error = name.find('\0') != std::string::npos ? ENOENT : errno;
+                    std::uint64_t* size, bool* link) {
+  if (link) *link = false;
+  if (name.find('\0') != std::string::npos) {
+    if (error) *error = ENOENT;
     return PathKind::kMissing;
+  }
+  // The name itself first: most are no link, and then what it denotes is told by the
+  // same call (a name that is not there is no link either, and stat would fail alike).
+  struct stat info;
+  if (::lstat(name.c_str(), &info) != 0) {
+    if (error) *error = errno;
+    return PathKind::kMissing;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    if (link) *link = true;
+    if (::stat(name.c_str(), &info) != 0) {
+      if (error) *error = errno;
+      return PathKind::kMissing;
+    }
   }
   if (identity) {
     *identity = {static_cast<std::uint64_t>(info.st_dev),
@@ -223,10 +245,11 @@ SafeOutput::SafeOutput() = default;
 SafeOutput::~SafeOutput() { Abandon(); }
 
 int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
-                       FileIdentity* written) {
+                       FileIdentity* written, bool new_file) {
   Abandon();
   impl_.reset(new Impl);
   impl_->target = target;
+  impl_->new_file = new_file;
   const std::size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -265,7 +288,11 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
       impl_.reset();
       return EMFILE;
     }
-    const int fd = ::open(impl_->temporary.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A new file's mode is the one the system gives any new file (0666 less the mask,
+    // as for cp or a shell's >), so nothing is left to change. A file that replaces
+    // another stays private until it takes the old one's mode.
+    const int fd = ::open(impl_->temporary.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          new_file ? 0666 : 0600);
     if (fd >= 0) {
       impl_->slot = slot;
       impl_->fd = fd;
@@ -336,7 +363,7 @@ void HoldCleanupSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : kCleanupSignals) sigaddset(&set, s);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  t_signals_held = pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 int SafeOutput::Commit() {
@@ -345,7 +372,10 @@ int SafeOutput::Commit() {
   // The file it replaces keeps its mode, and its owner where we may give it.
   struct stat old;
   int error = 0;
-  if (::stat(impl_->target.c_str(), &old) == 0) {
+  if (impl_->new_file) {
+    // Made with its mode already. A file that appeared at the target since the caller
+    // looked is replaced as if it had come just after the rename.
+  } else if (::stat(impl_->target.c_str(), &old) == 0) {
     // The owner only the superuser may give; the group also its members.
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
         ::chown(temporary, old.st_uid, old.st_gid) != 0) {

@@ -80,7 +80,8 @@ struct SafeOutput::Impl {
 };
 
 PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
-                    std::uint64_t* size) {
+                    std::uint64_t* size, bool* link) {
+  if (link) *link = false;
   const DWORD attributes = GetFileAttributesA(name.c_str());
   if (name.find('\0') != std::string::npos || attributes == INVALID_FILE_ATTRIBUTES) {
     if (error) *error = name.find('\0') != std::string::npos ? ERROR_FILE_NOT_FOUND
@@ -123,7 +124,7 @@ SafeOutput::SafeOutput() = default;
 SafeOutput::~SafeOutput() { Abandon(); }
 
 int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sink,
-                       FileIdentity* written) {
+                       FileIdentity* written, bool /*new_file*/) {
   Abandon();
   struct Creating {
     Creating() { g_creating.fetch_add(1); }

@@ -455,6 +455,26 @@ expect_same menu.ans classic.ans
 [ "$(stat -c %a menu.ans)" = 640 ] || fail "mode $(stat -c %a menu.ans), expected 640"
 expect_no_temporaries
 
+begin new_outputs_take_the_file_creation_mask
+put art/menu.src "$src"
+put art/sub/logo.src "$src"
+saved_mask=$(umask)
+umask 027
+run compile -d out -r art
+expect_status 0
+run compile -o one.ans art/menu.src
+expect_status 0
+umask "$saved_mask"
+for made in out/menu.ans out/sub/logo.ans one.ans; do
+  [ "$(stat -c %a "$made")" = 640 ] || fail "$made: mode $(stat -c %a "$made"), expected 640"
+done
+# A replaced output keeps its own mode, whatever the mask.
+chmod 604 out/menu.ans
+run compile -f -d out -r art
+expect_status 0
+[ "$(stat -c %a out/menu.ans)" = 604 ] || fail "mode $(stat -c %a out/menu.ans), expected 604"
+expect_no_temporaries
+
 begin symbolic_link_output_target_replaced
 put menu.src "$src"
 put real/menu.ans 'old'
