@@ -166,7 +166,24 @@ struct SafeOutput::Impl {
   int slot = -1;
   int fd = -1;
   bool new_file = false;
+  // Made without a name (O_TMPFILE): `fd` stays open after the sink's Close, for the
+  // link that names it at Commit.
+  bool unnamed = false;
 };
+
+namespace {
+
+#ifdef O_TMPFILE
+// Where the system can name an open file: its entry under /proc/self/fd.
+bool CanNameOpenFiles() {
+  static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string OpenFileName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+#endif
+
+}  // namespace
 
 PathKind KindOfPath(const std::string& name, FileIdentity* identity, int* error,
                     std::uint64_t* size, bool* link) {
@@ -259,6 +276,28 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
   static const std::uint64_t seed =
       (static_cast<std::uint64_t>(::getpid()) << 32) ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#ifdef O_TMPFILE
+  // A new file is best made with no name and linked to its place when complete: one
+  // change to its folder instead of two (the create and the rename each lock the
+  // folder, and parallel jobs writing into one folder wait for each other there), and
+  // an interrupt or crash leaves nothing to remove. Where the file system cannot, the
+  // named temporary file below does the same.
+  if (new_file && !g_dying.load() && CanNameOpenFiles()) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                          0666);
+    if (fd >= 0) {
+      impl_->fd = fd;
+      impl_->unnamed = true;
+      struct stat info;
+      if (written != nullptr && ::fstat(fd, &info) == 0) {
+        *written = {static_cast<std::uint64_t>(info.st_dev),
+                    static_cast<std::uint64_t>(info.st_ino)};
+      }
+      sink->reset(new FdSink(fd, false));
+      return 0;
+    }
+  }
+#endif
   SignalsHeld held;
   struct Creating {
     Creating() { g_creating.fetch_add(1); }
@@ -368,6 +407,25 @@ void HoldCleanupSignals() {
 
 int SafeOutput::Commit() {
   if (!impl_) return kErrorNotOpen;
+#ifdef O_TMPFILE
+  if (impl_->unnamed) {
+    // The link fails where a file appeared at the target since the caller found none:
+    // that file is not ours to replace.
+    int error = 0;
+    if (::linkat(AT_FDCWD, OpenFileName(impl_->fd).c_str(), AT_FDCWD, impl_->target.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
+      error = errno;
+    }
+    const int fd = impl_->fd;
+    impl_->fd = -1;
+    if (::close(fd) != 0 && error == 0) {
+      error = errno;
+      ::unlink(impl_->target.c_str());
+    }
+    impl_.reset();
+    return error;
+  }
+#endif
   const char* temporary = impl_->temporary.get();
   // The file it replaces keeps its mode, and its owner where we may give it.
   struct stat old;
@@ -397,6 +455,12 @@ int SafeOutput::Commit() {
 
 void SafeOutput::Abandon() {
   if (!impl_) return;
+  if (impl_->unnamed) {
+    // Without a name the file goes with its last descriptor.
+    if (impl_->fd >= 0) ::close(impl_->fd);
+    impl_.reset();
+    return;
+  }
   {
     SignalsHeld held;
     ::unlink(impl_->temporary.get());
