@@ -41,7 +41,8 @@ bool ScreenModel::OnTabCsi(char final_byte, const CsiParams& params) {
     case 'Y':  // CVT, which CTerm takes as tabs too
     {
       // Once the rows have all scrolled (or the canvas is full), every further line of
-      // tabs is the one before: only the rest of a line's worth is done.
+      // tabs is the one before: only the rest of a line's worth is done. So it is as
+      // soon as a line feed would scroll the whole screen when all of it is blank.
       const long long rows = options_.rows == 0 ? kMaxCanvasRows : grid_.rows;
       long long left = params.Count(0);
       long long wraps = 0;
@@ -54,7 +55,17 @@ bool ScreenModel::OnTabCsi(char final_byte, const CsiParams& params) {
         ++since_wrap;
         if (row_ == row && column_ == column) break;  // held on the last column
         if (row_ != row || column_ < column) {
-          if (++wraps > rows + 1) left %= since_wrap;
+          // From the second wrap on, since_wrap is a whole line's worth.
+          const bool scrolls_all = top_margin_ == 0 && bottom_margin_ < 0 &&
+                                   left_margin_ == 0 && right_margin_ < 0 &&
+                                   row_ == LastRow() &&
+                                   (options_.rows != 0 || grid_.rows >= kMaxCanvasRows);
+          const bool blank = dirty_first_ >= dirty_end_ && Blank() == blank_cell_;
+          if (++wraps > rows + 1 || (wraps >= 2 && scrolls_all && blank)) {
+            // The lines left out still scroll a row of a canvas away each.
+            if (scrolls_all && options_.rows == 0) dropped_rows_ += left / since_wrap;
+            left %= since_wrap;
+          }
           since_wrap = 0;
         }
       }

@@ -48,6 +48,36 @@ TEST(ScreenTabs, CtermTabRules) {
   for (const ScreenCase& c : kCases) ExpectScreen(c, 30, 3);
 }
 
+// CHT n is n HTs on a canvas too, down to the rows that scroll away, while it does a
+// canvas's worth of work at most.
+TEST(ScreenTabs, ChtOnACanvasIsThatManyTabs) {
+  const struct {
+    const char* name;
+    std::string setup;
+    int count;
+  } kCases[] = {
+      {"no stops", "a" E "3g", 65535},
+      {"default stops", "a", 65535},
+      {"no stops, in colour", "a" E "3g" E "44m", 65535},
+      {"a few lines", "a" E "3g", 41},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel cht = Screen(30, 0);
+    ScreenModel tabs = Screen(30, 0);
+    Feed(cht, c.setup);
+    Feed(tabs, c.setup);
+    for (int i = 0; i < 3; ++i) {
+      Feed(cht, E + std::to_string(c.count) + "I");
+      Feed(tabs, std::string(static_cast<std::size_t>(c.count), '\t'));
+    }
+    EXPECT_EQ(Cursor(tabs), Cursor(cht));
+    EXPECT_EQ(tabs.grid().rows, cht.grid().rows);
+    EXPECT_EQ(tabs.dropped_rows(), cht.dropped_rows());
+    EXPECT_EQ(Rows(tabs), Rows(cht));
+  }
+}
+
 #undef E
 
 }  // namespace
