@@ -2,7 +2,8 @@
 # Holds every need_packages call of the suites and tools to the package lists of
 # tools/lib.sh: a call under tests/ may name only packages of the full test command's
 # list (it installs them all before the first test runs), one under tools/ a package of
-# that list or of the benchmarks' list.
+# that list or of the benchmarks' list; and the README's table of what the full test
+# command installs to the first list.
 #
 #   check_packages.sh ROOT      (ROOT: the repository, or a tree laid out like it)
 set -uo pipefail
@@ -56,6 +57,29 @@ while IFS= read -r -d '' file; do
     done
   done < <(calls "$file")
 done < <(find "$root/tests" "$root/tools" -type f -name '*.sh' -print0 | sort -z)
+
+# The README's table of what the full test command installs names the same packages.
+readme=$root/README.md
+if [ -f "$readme" ]; then
+  declare -A in_readme
+  while read -r package; do in_readme[$package]=1; done < <(
+    sed -n '/^### What the full test command installs/,/^### /p' "$readme" | grep '^| ' |
+      sed -n 's/^|[^|]*| *\(.*\) *|$/\1/p' | grep -o '`[^`]*`' | tr -d '`' | tr ' ' '\n' |
+      grep -v '^$')
+  for package in "${vorn_test_packages[@]}"; do
+    if [ -z "${in_readme[$package]:-}" ]; then
+      echo "README.md: $package of the test command's list is missing from its table"
+      failures=$((failures + 1))
+    fi
+  done
+  for package in "${!in_readme[@]}"; do
+    [[ $package == libclang-* ]] && continue
+    if [ -z "${in_test_list[$package]:-}" ]; then
+      echo "README.md: its table names $package, which the test command's list does not hold"
+      failures=$((failures + 1))
+    fi
+  done
+fi
 
 [ "$failures" -eq 0 ] && echo "Every need_packages call names a listed package."
 [ "$failures" -eq 0 ]

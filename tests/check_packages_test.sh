@@ -56,6 +56,18 @@ make_tree each_named
 printf 'need_packages foo && need_packages bar\n' > "$work/each_named/tests/suites/s/run.sh"
 run_case each_named 1 "s/run.sh:1: foo is not" "s/run.sh:1: bar is not"
 
+# The README's table: the real one passes; one without a package of the list, or with a
+# package the list does not hold, is named.
+make_tree readme_table
+cp "$here/../README.md" "$work/readme_table/README.md"
+run_case readme_table 0 "Every need_packages call"
+make_tree readme_table_differs
+sed -e '/^### What the full test command installs/,/^### /s/ lintian`/`/' \
+  -e '/^### What the full test command installs/,/^### /s/`zsh`/`zsh left-pad`/' \
+  "$here/../README.md" > "$work/readme_table_differs/README.md"
+run_case readme_table_differs 1 "lintian of the test command's list is missing" \
+  "names left-pad, which the test command's list does not hold"
+
 # Under the full test command a missing package fails the call at once, names the
 # package, and runs no apt-get (one that records its runs is first on the PATH).
 mkdir -p "$work/bin"
