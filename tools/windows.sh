@@ -22,6 +22,9 @@ emulator=$(command -v wine64 || command -v wine) || {
 build=$top/build-win
 mkdir -p "$build"
 export WINEPREFIX=$build/wineprefix
+# The programs are 64-bit, and Debian's wine64 comes without the 32-bit half: a new
+# prefix made without this asks for wine32 and may not start.
+export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko: their installers would ask on a display the build does not have.
 export WINEDLLOVERRIDES="mscoree,mshtml="
