@@ -54,14 +54,13 @@ class FdSource : public ByteSource {
 
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  FdSink(int fd, bool owned) : fd_(fd), owned_(owned) {}
   ~FdSink() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
-  int Write(const char* data, std::size_t size) override {
-    return WriteFully(fd_, data, size);
-  }
+  int Write(const char* data, std::size_t size) override { return WriteFully(fd_, data, size); }
   int Close() override {
+    if (!owned_ || fd_ < 0) return 0;
     const int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0 ? 0 : errno;
@@ -69,6 +68,7 @@ class FdSink : public ByteSink {
 
  private:
   int fd_;
+  bool owned_;
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -109,6 +109,10 @@ DosNameLookup::Result FindEntry(const std::string& folder, const std::string& pa
 }
 
 }  // namespace
+
+std::unique_ptr<ByteSink> DescriptorSink(int fd, bool owned) {
+  return std::unique_ptr<ByteSink>(new FdSink(fd, owned));
+}
 
 namespace {
 
@@ -172,7 +176,7 @@ int CreateFileForWriting(const std::string& name, std::unique_ptr<ByteSink>* sin
     struct stat info;
     if (::fstat(fd, &info) == 0) *identity = IdentityOf(info);
   }
-  sink->reset(new FdSink(fd));
+  *sink = DescriptorSink(fd, true);
   return 0;
 }
 

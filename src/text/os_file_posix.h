@@ -3,8 +3,16 @@
 #define VORN_TEXT_OS_FILE_POSIX_H_
 
 #include <cstddef>
+#include <memory>
+
+#include "text/os_file.h"
 
 namespace vorn {
+
+// A sink that writes to `fd`; an owned descriptor is closed by Close() (its error is the
+// result) or by the destructor, one that is not owned (standard output, a name of the
+// process's own descriptors) is left open.
+std::unique_ptr<ByteSink> DescriptorSink(int fd, bool owned);
 
 // Writes all bytes, going on after partial writes and interruptions. Returns 0, the
 // system's error number, or kErrorShortWrite when nothing more could be stored.

@@ -70,25 +70,6 @@ class SignalsHeld {
   bool changed_ = false;
 };
 
-class FdSink : public ByteSink {
- public:
-  FdSink(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~FdSink() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  int Write(const char* data, std::size_t size) override { return WriteFully(fd_, data, size); }
-  int Close() override {
-    if (!owned_ || fd_ < 0) return 0;
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-  bool owned_;
-};
-
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -293,7 +274,7 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
         *written = {static_cast<std::uint64_t>(info.st_dev),
                     static_cast<std::uint64_t>(info.st_ino)};
       }
-      sink->reset(new FdSink(fd, false));
+      *sink = DescriptorSink(fd, false);
       return 0;
     }
   }
@@ -340,7 +321,7 @@ int SafeOutput::Create(const std::string& target, std::unique_ptr<ByteSink>* sin
         *written = {static_cast<std::uint64_t>(info.st_dev),
                     static_cast<std::uint64_t>(info.st_ino)};
       }
-      sink->reset(new FdSink(fd, true));
+      *sink = DescriptorSink(fd, true);
       return 0;
     }
     const int error = errno;
@@ -482,7 +463,7 @@ void WriteStandardError(const std::string& text) {
 }
 
 std::unique_ptr<ByteSink> StandardOutputSink() {
-  return std::unique_ptr<ByteSink>(new FdSink(STDOUT_FILENO, false));
+  return DescriptorSink(STDOUT_FILENO, false);
 }
 
 void SetInterruptClearsLine(bool clears) {
