@@ -96,7 +96,8 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                                     std::string&) = nullptr,
                   vorn::Diagnostics* diagnostics = nullptr,
                   std::size_t writer_size = vorn::TextWriter::kBufferSize,
-                  vorn::LineEndRule rule = vorn::LineEndRule::kCr) {
+                  vorn::LineEndRule rule = vorn::LineEndRule::kCr,
+                  bool remember_reviews = true) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out), writer_size);
@@ -109,6 +110,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   if (translate != nullptr) state.translate = translate;
   state.diagnostics = diagnostics;
   state.line_ends = rule;
+  state.remember_reviews = remember_reviews;
   state.source_name = "main";
   FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
@@ -191,6 +193,18 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
       for (const char c : vorn::FormatWarning(warning)) {
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
       }
+    }
+    // Every token reviewed in full, not looked up in the reviews so far: the same.
+    MemoryIncludes full_includes(files, standard_input, chunk);
+    vorn::WarningList full_list;
+    vorn::Diagnostics full(full_list, 1 + chunk % 64);
+    Compile(main_file, ansi, chunk, full_includes, nullptr, &full,
+            vorn::TextWriter::kBufferSize, vorn::LineEndRule::kCr, false);
+    FUZZ_CHECK(full.reported() == diagnostics.reported());
+    FUZZ_CHECK(full_list.warnings().size() == list.warnings().size());
+    for (std::size_t i = 0; i < list.warnings().size(); ++i) {
+      FUZZ_CHECK(vorn::FormatWarning(full_list.warnings()[i]) ==
+                 vorn::FormatWarning(list.warnings()[i]));
     }
   }
 

@@ -3,6 +3,7 @@
 #define VORN_COMPILER_COMPILE_DRIVER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,16 @@ class IncludeFiles {
   virtual int Close() = 0;
 };
 
+// What the warnings made of a token outside include files, remembered by its text: a
+// source repeats its tokens, and the review of one that cannot warn, or whose warning
+// is only counted past the limit, then costs a lookup (see ReviewToken).
+struct ReviewedToken {
+  static constexpr std::size_t kCapacity = 30;
+  char text[kCapacity];
+  std::uint8_t size = 0xFF;  // none yet
+  std::uint8_t outcomes = 0;  // two bits each, without and with ESC before the "["
+};
+
 struct CompilerState;
 bool TranslateToken(CompilerState& state, std::string_view token, std::string& TokenCode);
 
@@ -86,6 +97,10 @@ struct CompilerState {
   bool review_token = false;
   // Near keywords of the words looked up so far: a source repeats its words.
   std::unordered_map<std::string, std::vector<std::string>> near_keywords;
+  // The reviews of tokens so far; false reviews every token in full, for the tests
+  // that hold the two to the same warnings.
+  std::vector<ReviewedToken> reviewed_tokens;
+  bool remember_reviews = true;
   // What the scanner hands each token to; a test can put a translator of its own here.
   bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };

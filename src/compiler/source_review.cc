@@ -1,6 +1,8 @@
 #include "compiler/source_review.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "compiler/bracket_scanner.h"
@@ -323,8 +325,13 @@ void WarnAt(CompilerState& state, std::string_view line, std::size_t pos) {
   state.where_pos = pos;
 }
 
-void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
-                 bool after_esc) {
+namespace {
+
+// The whole review of a token. Returns false where the outcome depends on more than the
+// token and whether an ESC comes before it (an INCLUDE directive, or a token in an
+// include file).
+bool ReviewTokenFully(CompilerState& state, std::string_view token, bool in_include,
+                      bool after_esc) {
   // A token without an argument list is its own split form.
   const bool has_list = token.find(OpenParen) != std::string_view::npos;
   std::string split_copy;
@@ -350,7 +357,7 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
     } else {
       ReviewInclude(state, token, split, ReadList(token));
     }
-    return;
+    return false;
   }
   if (found) {
     const ListReading list = ReadList(token);
@@ -361,7 +368,7 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
         return IgnoredPartText(Bracketed(token), Reading(id, list), reasons);
       });
     }
-    return;
+    return true;
   }
   Hint hint;
   const bool hinted = HintFor(state, token, &hint);
@@ -376,6 +383,53 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
     Note(state, hint.kind,
          [&] { return NearKeywordText(Bracketed(token), Meant(hint), hint.why); });
   }
+  return !in_include;
+}
+
+enum : unsigned { kNotReviewed = 0, kQuiet = 1, kOneWarning = 2 };
+constexpr std::size_t kReviewedSlots = 512;
+
+std::size_t ReviewedSlotOf(std::string_view token) {
+  std::uint32_t hash = 2166136261u ^ static_cast<std::uint32_t>(token.size());
+  for (const char c : token) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (hash ^ (hash >> 16)) % kReviewedSlots;
+}
+
+}  // namespace
+
+// A token's review outside an include file comes to the same warnings whenever the same
+// token comes, with or without an ESC before it: none, or one made by Note. Looked up
+// here, the tokens of the compiler's benchmark that go to review cost it about 90
+// instructions each instead of about 450.
+void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
+                 bool after_esc) {
+  if (in_include || !state.remember_reviews || token.size() > ReviewedToken::kCapacity) {
+    ReviewTokenFully(state, token, in_include, after_esc);
+    return;
+  }
+  std::vector<ReviewedToken>& slots = state.reviewed_tokens;
+  if (slots.empty()) slots.resize(kReviewedSlots);
+  ReviewedToken& slot = slots[ReviewedSlotOf(token)];
+  const unsigned shift = after_esc ? 2 : 0;
+  Diagnostics& diagnostics = *state.diagnostics;
+  if (slot.size == token.size() && std::memcmp(slot.text, token.data(), token.size()) == 0) {
+    const unsigned outcome = (slot.outcomes >> shift) & 3u;
+    if (outcome == kQuiet) return;
+    if (outcome == kOneWarning && !diagnostics.Shows()) {
+      diagnostics.Count();
+      return;
+    }
+  } else {
+    std::memcpy(slot.text, token.data(), token.size());
+    slot.size = static_cast<std::uint8_t>(token.size());
+    slot.outcomes = 0;
+  }
+  const std::size_t before = diagnostics.reported();
+  if (!ReviewTokenFully(state, token, in_include, after_esc)) return;
+  const std::size_t made = diagnostics.reported() - before;
+  if (made > 1) return;
+  const unsigned outcome = made == 0 ? kQuiet : kOneWarning;
+  slot.outcomes = static_cast<std::uint8_t>((slot.outcomes & ~(3u << shift)) | (outcome << shift));
 }
 
 void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,

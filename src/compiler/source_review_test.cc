@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "compiler/compile_driver.h"
@@ -45,7 +47,7 @@ struct Compiled {
 
 Compiled Compile(const std::string& source, bool review, bool ansi = true,
             std::map<std::string, std::string> files = {}, std::size_t limit = kWarningLimit,
-            LineEndRule rule = LineEndRule::kCr) {
+            LineEndRule rule = LineEndRule::kCr, bool remember_reviews = true) {
   Compiled run;
   MemoryIncludes includes(std::move(files));
   TextWriter output(std::make_unique<StringSink>(&run.output));
@@ -59,6 +61,7 @@ Compiled Compile(const std::string& source, bool review, bool ansi = true,
   state.includes = &includes;
   state.source_name = "menu.src";
   state.line_ends = rule;
+  state.remember_reviews = remember_reviews;
   if (review) state.diagnostics = &diagnostics;
   TextReader input(std::make_unique<MemorySource>(source));
   EXPECT_FALSE(CompileFile(state, input).failed());
@@ -274,6 +277,35 @@ TEST(SourceReview, CountsWarningsPastTheLimit) {
   EXPECT_EQ(0u, run.warnings.find("menu.src:1:"));
   EXPECT_NE(std::string::npos, run.warnings.find("menu.src:3:"));
   EXPECT_EQ(std::string::npos, run.warnings.find("menu.src:4:"));
+}
+
+// The remembered reviews of repeated tokens give the warnings, the counts past the
+// limit and the output of a review of every token in full: tokens that warn and tokens
+// that do not, after an ESC and not, in include files and the main file, with the limit
+// reached at once, within a line, or not at all.
+TEST(SourceReview, RememberedReviewsWarnAsFullOnes) {
+  const char* const kPieces[] = {
+      "[HELLO]", "[x]", "[]", "[USERNAME please]", "[not a keyword]", "[RED]", "[red]",
+      "[USRNAME]", "[UP(5)]", "[RED(5)]", "[GOTOXY(1,2,3)]", "[UP(-5)]", "[PAUSE x]",
+      "[INCLUDE inc]", "[INCLUDE missing]", "[include plain]", ESC, "text ", "[", "]",
+      "[USERNAME", "PAUSE]", "\r\n", "\r\n", "[CLRSRC]", "[Home page]", "[HOME]",
+      "[A VERY LONG TOKEN OF MORE THAN THIRTY BYTES]", "[GOTOXY(5,10]"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    const int pieces = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{3}, kWarningLimit}) {
+      SCOPED_TRACE(testing::PrintToString(source) + " limit " + std::to_string(limit));
+      const bool ansi = round % 2 == 0;
+      const Compiled full =
+          Compile(source, true, ansi, Files(), limit, LineEndRule::kCr, false);
+      const Compiled remembered = Compile(source, true, ansi, Files(), limit);
+      EXPECT_EQ(full.warnings, remembered.warnings);
+      EXPECT_EQ(full.not_shown, remembered.not_shown);
+      EXPECT_EQ(full.output, remembered.output);
+    }
+  }
 }
 
 }  // namespace
