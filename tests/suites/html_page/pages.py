@@ -242,12 +242,8 @@ class Browser:
             with open(shown, "w", encoding="utf-8") as out:
                 out.write(text.replace("</head>", _HOLD_ANIMATIONS % at_ms + "\n</head>", 1))
         png = "%s.x%g.png" % (shown, scale)
-        # Every stage of a frame (layout, paint, raster of all its tiles) is done before
-        # it is drawn, so the screenshot never holds a frame that a busy machine has
-        # only partly rastered: at device scales 2 and 3 a large page has many tiles.
         self._run(["--window-size=%d,%d" % (width, height), "--virtual-time-budget=3000",
-                   "--run-all-compositor-stages-before-draw", "--screenshot=" + png],
-                  shown, scale)
+                   "--screenshot=" + png], shown, scale)
         return Image.open(png).convert("RGB")
 
 
