@@ -91,7 +91,9 @@ done
 
 # --- lintian: every tag is shown; an error or a warning fails.
 echo "lintian tags of $(basename "$deb"):"
-lintian --no-override --display-info --pedantic "$deb" > "$scratch/lintian.log" 2>&1
+# lintian leaves a database file of its own (mldbm-*) in the temporary folder of each
+# run: here that is the scratch folder, which goes at the end.
+TMPDIR=$scratch lintian --no-override --display-info --pedantic "$deb" > "$scratch/lintian.log" 2>&1
 grep -v 'running with root privileges' "$scratch/lintian.log" | sed 's/^/  /'
 grep -q '^[EIPWX]: \|^N: ' "$scratch/lintian.log" || echo "  (none)"
 grep -q '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings"
