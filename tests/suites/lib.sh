@@ -51,8 +51,9 @@ suite_tmux() {
   unset TMUX
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorn-$1.XXXXXX")
   socket="vorn-$2-$$-$RANDOM"
-  socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -f "$socket_file"; rm -rf "$scratch"' EXIT
+  # The server's socket (and the tmux-UID folder it is in) goes with the scratch folder.
+  export TMUX_TMPDIR=$scratch
+  trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
   failures=0
   fail() {
     echo "FAIL [$scenario]: $*"
