@@ -1,7 +1,8 @@
 // The decompiler's whole-file conversion against what its input allows: the progress
 // dots, one CR LF output line per input line, the Ctrl-Z tail copied unchanged, and
 // lines of plain bytes unchanged. Each line's events are read by the usual and the
-// plain path of the parser, which must agree and cover the line's bytes in order.
+// plain path of the parser, which must agree and cover the line's bytes in order; the
+// whole-buffer reading and the line loop must write the same, by every rule.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,12 +139,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
   }
 
+  const auto decompile = [&](const vorn::DecompileSettings& settings, std::string* out) {
+    vorn::TextReader input(std::make_unique<vorn::MemorySource>(data, chunk));
+    vorn::TextWriter output(std::make_unique<vorn::StringSink>(out), writer_size);
+    vorn::CapturedConsole console;
+    FUZZ_CHECK(!vorn::DecompileFile(input, output, console, settings).failed());
+    FUZZ_CHECK(output.Close() == 0);
+    return console.text();
+  };
   std::string out;
-  vorn::TextReader input(std::make_unique<vorn::MemorySource>(data, chunk));
-  vorn::TextWriter output(std::make_unique<vorn::StringSink>(&out), writer_size);
   vorn::CapturedConsole console;
-  FUZZ_CHECK(!vorn::DecompileFile(input, output, console).failed());
-  FUZZ_CHECK(output.Close() == 0);
+  console.Write(decompile({}, &out));
+
+  // The whole-buffer reading writes what the line loop writes, by every rule.
+  for (const vorn::LineEndRule rule : {vorn::LineEndRule::kCr, vorn::LineEndRule::kCrLf,
+                                       vorn::LineEndRule::kCrLfOrLf}) {
+    vorn::DecompileSettings fast;
+    fast.line_ends = rule;
+    fast.keep_unknown_codes = rule != vorn::LineEndRule::kCr;
+    vorn::DecompileSettings by_lines = fast;
+    by_lines.line_at_a_time = true;
+    std::string fast_out, lines_out;
+    FUZZ_CHECK(decompile(fast, &fast_out) == decompile(by_lines, &lines_out));
+    FUZZ_CHECK(fast_out == lines_out);
+  }
 
   const std::vector<std::string> lines = vorn_fuzz::SplitTextLines(data);
   FUZZ_CHECK(console.text() == "  Parsing the input file." +

@@ -63,6 +63,30 @@ struct WriterOutput : LineBuilder {
 };
 static_assert(kPaddedSize == LineBuilder::kBlockSize, "a padded keyword is one block");
 
+// What ends each line of the whole-buffer reading: the same checks, progress dots and
+// line ends as the line loop below.
+struct LineEnds {
+  ConsoleOut& console;
+  std::size_t& LineCount;
+  bool ends_every_line;
+  IoFailure failure;
+
+  bool operator()(WriterOutput& out, bool ended) {
+    if (out.error() != 0) {
+      failure = IoFailure{out.error(), site::kDecompilerWrite};
+      return false;
+    }
+    if (++LineCount % kProgressPeriod == 0) {
+      if (const int error = console.Write(".")) {
+        failure = IoFailure{error, site::kConsoleWrite};
+        return false;
+      }
+    }
+    if (ended || ends_every_line) out.EndLine();
+    return true;
+  }
+};
+
 IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& console,
                      const DecompileSettings& settings) {
   const bool ends_every_line = EndsEveryLine(settings.line_ends);
@@ -73,6 +97,20 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
     bool at_end = false;
     VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kDecompilerAtEnd);
     if (at_end) return {};
+    if (!settings.line_at_a_time) {
+      std::string_view lines;
+      VORN_RETURN_IF_FAILED(InputFile.ReadWholeLines(&lines), site::kDecompilerRead);
+      if (!lines.empty()) {
+        LineEnds line_ends{console, LineCount, ends_every_line, {}};
+        const std::size_t stop = DecodeLinesTo(lines, settings.line_ends, out,
+                                               settings.keep_unknown_codes, line_ends);
+        VORN_RETURN_IF_STEP_FAILED(line_ends.failure);
+        // A Ctrl-Z ends the text: it and what follows are read again from there.
+        if (stop != lines.size()) InputFile.GiveBack(lines.size() - stop);
+        continue;
+      }
+    }
+    // No line end is buffered: the line goes on past the buffer, or ends the input.
     ++LineCount;
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&CompiledLine, &spill),
                           site::kDecompilerRead);

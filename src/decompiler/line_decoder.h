@@ -21,6 +21,9 @@ struct DecompileSettings {
   // A ^F or ^K whose next byte is no code letter is copied with that byte (or alone, as
   // the last byte of its line) instead of being dropped.
   bool keep_unknown_codes = false;
+  // Reads one line at a time instead of every whole line of the input buffer at once:
+  // the plain framing, which the tests hold the fast one to.
+  bool line_at_a_time = false;
 };
 
 // The source text of one compiled line (without its line end).
@@ -72,6 +75,13 @@ class StringOutput {
 // DecompileSettings.
 template <typename Out>
 void DecodeLineTo(std::string_view CompiledLine, Out& out, bool keep_unknown_codes = false);
+
+// Writes the source text of a text of whole lines (TextReader::ReadWholeLines) whose
+// line ends are found by `rule`, with `line_end(out, ended)` at each line end, as
+// ParseLines calls it; returns where the text stopped, as ParseLines does.
+template <typename Out, typename LineEnd>
+std::size_t DecodeLinesTo(std::string_view lines, LineEndRule rule, Out& out,
+                          bool keep_unknown_codes, LineEnd& line_end);
 
 }  // namespace vorn
 

@@ -1,6 +1,8 @@
 #include "decompiler/line_decoder.h"
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,6 +314,41 @@ TEST(DecompileFile, CopiesCtrlZAndWhatFollows) {
   EXPECT_EQ("x\r\n" + tail, Decompile("x" + tail).output);
 }
 
+TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
+  // Random texts thick with the bytes where lines end and sequences are cut: CR, LF and
+  // Ctrl-Z beside ^F, ^K, ESC, strings and numbers, read by each rule in chunks that
+  // end lines anywhere, against the same texts read one line at a time.
+  const std::string pieces[] = {"\r", "\n", "\r\n", "\x1a", "\x06", "\x0b", "\x06" "A",
+                                "\x0b" "c", "\x01", ESC, ESC "[", ESC "[1;31m", ESC "[5",
+                                ESC "]0;t", "\x07", ESC "\\", ESC "[2J", ESC "[12;40H",
+                                ESC "[?7h", ESC " F", "x", "plain words ", ";", "9", "m"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) input += pieces[random() % std::size(pieces)];
+    for (const LineEndRule rule :
+         {LineEndRule::kCr, LineEndRule::kCrLf, LineEndRule::kCrLfOrLf}) {
+      for (const bool keep : {false, true}) {
+        DecompileSettings fast;
+        fast.line_ends = rule;
+        fast.keep_unknown_codes = keep;
+        DecompileSettings lines = fast;
+        lines.line_at_a_time = true;
+        const std::size_t chunk = round % 3 == 0 ? TextReader::kBufferSize : 1 + random() % 9;
+        const std::size_t writer_size = kWriterSizes[random() % std::size(kWriterSizes)];
+        SCOPED_TRACE(testing::PrintToString(input) + " by rule " +
+                     std::to_string(static_cast<int>(rule)) + (keep ? ", kept" : "") +
+                     ", chunks of " + std::to_string(chunk) + ", writer buffer " +
+                     std::to_string(writer_size));
+        const DecompileRun expected = Decompile(input, chunk, writer_size, lines);
+        const DecompileRun run = Decompile(input, chunk, writer_size, fast);
+        ASSERT_EQ(expected.output, run.output);
+        ASSERT_EQ(expected.console, run.console);
+      }
+    }
+  }
+}
 
 class FailingSink : public ByteSink {
  public:

@@ -97,6 +97,28 @@ class SourceWriter {
   bool keep_unknown_codes_;
 };
 
+// The same for a text of whole lines, with `line_end(out, ended)` at each line end.
+template <typename Out, typename LineEnd>
+class LinesWriter : public SourceWriter<Out> {
+ public:
+  LinesWriter(Out& out, const char* text_end, bool keep_unknown_codes, LineEnd& line_end)
+      : SourceWriter<Out>(out, text_end, keep_unknown_codes),
+        out_(out),
+        keep_unknown_codes_(keep_unknown_codes),
+        line_end_(line_end) {}
+
+  // A ^F or ^K last on its line adds nothing, or itself.
+  void OnLoneCode(std::string_view byte) {
+    if (keep_unknown_codes_) out_.Append(byte.data(), byte.size());
+  }
+  VORN_ALWAYS_INLINE bool OnLineEnd(bool ended) { return line_end_(out_, ended); }
+
+ private:
+  Out& out_;
+  bool keep_unknown_codes_;
+  LineEnd& line_end_;
+};
+
 // Whether the last byte of a line is a ^F or ^K that starts a code, which the parser
 // gives no event: its events do not reach the line's end.
 bool EndsInLoneHostCode(std::string_view line);
@@ -118,6 +140,17 @@ void DecodeLineTo(std::string_view CompiledLine, Out& output, bool keep_unknown_
     }
   }
   output = out;
+}
+
+template <typename Out, typename LineEnd>
+std::size_t DecodeLinesTo(std::string_view lines, LineEndRule rule, Out& output,
+                          bool keep_unknown_codes, LineEnd& line_end) {
+  Out out = output;
+  internal::LinesWriter<Out, LineEnd> writer(out, lines.data() + lines.size(),
+                                             keep_unknown_codes, line_end);
+  const std::size_t stop = ParseLines(lines, rule, writer);
+  output = out;
+  return stop;
 }
 
 }  // namespace vorn

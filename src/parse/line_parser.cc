@@ -111,6 +111,15 @@ ParseTables BuildTables() {
       tables.ends_fixed[final_byte] = true;
     }
   }
+  // No code starts with a byte that can end a line.
+  for (const char end : {kCr, kLf, kCtrlZ}) {
+    if (tables.starts_code[static_cast<unsigned char>(end)]) std::abort();
+  }
+  tables.stops_at_cr = tables.starts_code;
+  tables.stops_at_cr[static_cast<unsigned char>(kCr)] = true;
+  tables.stops_at_cr[static_cast<unsigned char>(kCtrlZ)] = true;
+  tables.stops_at_cr_or_lf = tables.stops_at_cr;
+  tables.stops_at_cr_or_lf[static_cast<unsigned char>(kLf)] = true;
   return tables;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "parse/line_events.h"
+#include "text/line_file.h"
 
 namespace vorn {
 
@@ -40,6 +41,15 @@ void ParseLine(std::string_view line, Consumer& consumer);
 // tests hold the usual path to.
 template <typename Consumer>
 void ParseLinePlain(std::string_view line, Consumer& consumer);
+
+// Parses a text of whole lines (TextReader::ReadWholeLines) whose line ends are found
+// by `rule`: each line's events as ParseLine gives them, then consumer.OnLineEnd(true)
+// at its line end; a false from it stops the parse there. A ^F or ^K that ends its line
+// makes consumer.OnLoneCode(bytes), the one byte. A Ctrl-Z ends the text, and the line
+// before it, if it has a byte, with OnLineEnd(false). Returns where the parse stopped:
+// the Ctrl-Z, or the end of the last line end it passed.
+template <typename Consumer>
+std::size_t ParseLines(std::string_view text, LineEndRule rule, Consumer& consumer);
 
 // Parses the escape sequence whose ESC is at line[pos] and returns the position right
 // after its last byte. ParseEscape takes the usual shapes from masks first.

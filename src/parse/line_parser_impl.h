@@ -13,6 +13,7 @@
 #include "parse/line_events.h"
 #include "parse/line_parser.h"
 #include "text/fast_bytes.h"
+#include "text/line_file.h"
 #include "vocab/keyword_table.h"
 
 namespace vorn {
@@ -44,6 +45,10 @@ struct ParseTables {
   std::array<std::uint8_t, kColourValues> colour{};
   // The final bytes of the fixed sequences.
   std::array<bool, 256> ends_fixed{};
+  // For a text of whole lines: the bytes that start a code or may end a line (CR,
+  // Ctrl-Z), and the same with LF, for the rule by which a bare LF ends one too.
+  std::array<bool, 256> stops_at_cr{};
+  std::array<bool, 256> stops_at_cr_or_lf{};
 };
 // Built before main, from constant tables only.
 extern const ParseTables kParseTables;
@@ -320,6 +325,123 @@ VORN_ALWAYS_INLINE void ParseLineWith(std::string_view line, Consumer& consumer)
 }
 
 }  // namespace parse_internal
+
+namespace parse_internal {
+
+// The length of the line end that starts at data[pos] by `rule` (a Ctrl-Z is none), or 0.
+VORN_ALWAYS_INLINE std::size_t LineEndSize(const char* data, std::size_t pos,
+                                           std::size_t length, LineEndRule rule) {
+  const char c = data[pos];
+  const bool lf_next = pos + 1 < length && data[pos + 1] == kLf;
+  if (c == kCr) {
+    if (rule == LineEndRule::kCr) return lf_next ? 2 : 1;
+    return lf_next ? 2 : 0;
+  }
+  return c == kLf && rule == LineEndRule::kCrLfOrLf ? 1 : 0;
+}
+
+// Whether the line ends at data[pos]: a line end, a Ctrl-Z, or the text's end.
+VORN_ALWAYS_INLINE bool LineEndsAt(const char* data, std::size_t pos, std::size_t length,
+                                   LineEndRule rule) {
+  return pos >= length || data[pos] == kCtrlZ || LineEndSize(data, pos, length, rule) != 0;
+}
+
+// The escape sequence at text[pos] of a text of whole lines. The usual shapes, and
+// every plain one but a string, stop at a byte that ends a line as at the line's end
+// (none of them holds a byte below 0x20); a string is read within its line.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseEscapeInLines(std::string_view text, std::size_t pos,
+                                                  LineEndRule rule, Consumer& consumer) {
+  const std::size_t rest = text.size() - pos;
+  const char* const here = text.data() + pos;
+  std::size_t length;
+  if (rest >= 32) {
+    length = ParseUsualEscape(reinterpret_cast<const unsigned char*>(here), here, consumer);
+  } else {
+    unsigned char copy[32] = {};
+    std::memcpy(copy, here, rest);
+    length = ParseUsualEscape(copy, here, consumer);
+  }
+  if (length != 0) return pos + length;
+  if (rest >= 2 && IsStringIntroducer(static_cast<unsigned char>(here[1]))) {
+    std::size_t line_end = pos + 2;
+    while (!LineEndsAt(text.data(), line_end, text.size(), rule)) ++line_end;
+    return ParseEscapePlain(text.substr(0, line_end), pos, consumer);
+  }
+  return ParseEscapePlain(text, pos, consumer);
+}
+
+}  // namespace parse_internal
+
+// One loop over the whole buffer instead of one call a line: the line framing (two
+// searches a line and the calls around them) cost a seventh of the decompiler's time.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rule,
+                                          Consumer& consumer) {
+  using namespace parse_internal;
+  const ParseTables& tables = Tables();
+  const std::array<bool, 256>& stops =
+      rule == LineEndRule::kCrLfOrLf ? tables.stops_at_cr_or_lf : tables.stops_at_cr;
+  const char* const data = text.data();
+  const std::size_t length = text.size();
+  std::size_t pos = 0;
+  std::size_t line_start = 0;
+  while (pos < length) {
+    const unsigned char b = static_cast<unsigned char>(data[pos]);
+    if (!stops[b]) {
+      const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
+      consumer.OnText(std::string_view(data + pos, run_end - pos));
+      pos = run_end;
+      continue;
+    }
+    if (b == kEsc) {
+      pos = ParseEscapeInLines(text, pos, rule, consumer);
+      continue;
+    }
+    if (b == kControlF || b == kControlK) {
+      if (LineEndsAt(data, pos + 1, length, rule)) {
+        consumer.OnLoneCode(std::string_view(data + pos, 1));
+        ++pos;
+        continue;
+      }
+      const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
+      HostCodeEvent event;
+      event.keyword =
+          (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
+      event.lead = b;
+      event.letter = letter;
+      event.bytes = std::string_view(data + pos, 2);
+      consumer.OnHostCode(event);
+      pos += 2;
+      continue;
+    }
+    if (tables.starts_code[b]) {
+      ControlEvent event;
+      event.keyword = tables.single_byte[b];
+      event.byte = b;
+      event.bytes = std::string_view(data + pos, 1);
+      consumer.OnControl(event);
+      ++pos;
+      continue;
+    }
+    if (b == static_cast<unsigned char>(kCtrlZ)) {
+      if (pos != line_start) consumer.OnLineEnd(false);
+      return pos;
+    }
+    const std::size_t end_size = LineEndSize(data, pos, length, rule);
+    if (end_size == 0) {
+      // A CR that ends no line by this rule is a byte of its line.
+      const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
+      consumer.OnText(std::string_view(data + pos, run_end - pos));
+      pos = run_end;
+      continue;
+    }
+    pos += end_size;
+    line_start = pos;
+    if (!consumer.OnLineEnd(true)) return pos;
+  }
+  return pos;
+}
 
 // Inlined whole, so that a consumer's state (the decompiler's output position) can
 // stay in registers through the loop.

@@ -5,7 +5,9 @@
 #ifndef VORN_TEXT_FAST_BYTES_H_
 #define VORN_TEXT_FAST_BYTES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // SSE2: 16 bytes compared at once. Every x86-64 processor has it.
 #if defined(__SSE2__) || defined(_M_X64)
@@ -89,6 +91,23 @@ constexpr std::uint64_t UpperCasedWord(std::uint64_t word) {
   const std::uint64_t past_z = low + kEveryByte * (0x80 - 'z' - 1);
   const std::uint64_t lower = from_a & ~past_z & ~word & (kEveryByte * 0x80);
   return word - (lower >> 2);
+}
+
+// The length of `data` through its last byte `c`, 0 when there is none; eight bytes at
+// a time from the end. The reader finds the last whole line of its buffer so, which is
+// most often within a line's length of the end.
+inline std::size_t EndOfLastByte(const char* data, std::size_t size, char c) {
+#ifdef VORN_LITTLE_ENDIAN
+  while (size >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + size - 8, sizeof word);
+    const std::uint64_t equal = BytesEqual(word, static_cast<unsigned char>(c));
+    if (equal != 0) return size - 8 + HighestBit64(equal) / 8 + 1;
+    size -= 8;
+  }
+#endif
+  while (size != 0 && data[size - 1] != c) --size;
+  return size;
 }
 
 }  // namespace vorn

@@ -160,6 +160,37 @@ int TextReader::ReadLineView(std::string_view* line, std::string* spill) {
   return error;
 }
 
+int TextReader::ReadWholeLines(std::string_view* lines) {
+  if (!source_) return kErrorNotOpenForReading;
+  *lines = {};
+  line_ended_ = false;
+  if (const int error = SkipPendingLf()) return error;
+  if (const int error = Fill()) return error;
+  const char* const start = buffer_.get() + pos_;
+  std::size_t size = 0;
+  if (rule_ == LineEndRule::kCr) {
+    size = EndOfLastByte(start, end_ - pos_, kCr);
+    pending_lf_ = size != 0;
+  } else {
+    // The last LF; by kCrLf the last one with a CR right before it.
+    size = EndOfLastByte(start, end_ - pos_, kLf);
+    while (rule_ == LineEndRule::kCrLf && size != 0 && (size < 2 || start[size - 2] != kCr)) {
+      size = EndOfLastByte(start, size - 1, kLf);
+    }
+  }
+  *lines = std::string_view(start, size);
+  pos_ += size;
+  line_ended_ = size != 0;
+  return 0;
+}
+
+void TextReader::GiveBack(std::size_t count) {
+  assert(count <= pos_);
+  pos_ -= count;
+  pending_lf_ = false;
+  line_ended_ = false;
+}
+
 int TextReader::ReadByte(int* byte) {
   if (!source_) return kErrorNotOpenForReading;
   if (const int error = SkipPendingLf()) return error;

@@ -91,6 +91,16 @@ class TextReader {
   // The same line without a copy: *line views the reader's buffer when the whole line
   // is there, until the next call on the reader; else the line is gathered in *spill.
   int ReadLineView(std::string_view* line, std::string* spill);
+  // Every whole line buffered, for a caller that finds their line ends itself by the
+  // reader's rule: *lines views the buffer from the next byte through the last line end
+  // there (by kCr the last CR; an LF after it goes with the next call), until the next
+  // call on the reader. Empty when no line end is buffered: ReadLineView then takes the
+  // line whole. A Ctrl-Z among them ends the text: the caller hands the bytes from it on
+  // back with GiveBack. LineEndFeeds() does not count the line ends among them.
+  int ReadWholeLines(std::string_view* lines);
+  // Puts back the last `count` bytes that ReadWholeLines gave, to be read again; the
+  // line before them counts as one that ended at no line end.
+  void GiveBack(std::size_t count);
   // Whether the line just read ended at a line end, rather than at a Ctrl-Z or the end.
   bool LineEnded() const { return line_ended_; }
   // The LFs of the line ends before the line just read, for lines as an editor counts
