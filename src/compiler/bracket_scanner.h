@@ -126,15 +126,17 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
   if (FindBracketPair(map, pos, OpenPos, ClosePos)) {
     const std::string_view token(rest + OpenPos + 1, ClosePos - OpenPos - 1);
     std::string_view code;
-    bool accepted;
+    bool accepted = false;
     const bool in_include = state.IncludePending;
     state.review_token = false;
+    char numbered[kNumberedCodeRoom];
     if (state.translate == TranslateToken) {
       // The usual translator, without copying each code text through TokenCode.
       const std::size_t token_readable =
           static_cast<std::size_t>(line.data() + line.size() - token.data());
-      accepted = TranslateUsualName(state, token, token_readable, &code) ||
-                 TranslateTokenView(state, token, &code, state.TokenCode, token_readable);
+      if (!TranslateUsualToken(state, token, token_readable, &code, &accepted, numbered)) {
+        accepted = TranslateTokenView(state, token, &code, state.TokenCode, token_readable);
+      }
     } else {
       accepted = state.translate(state, token, state.TokenCode);
       code = state.TokenCode;

@@ -23,16 +23,6 @@ void Accept(CompilerState& state, KeywordId id, std::string_view split_token,
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// How many numbers of its argument list a keyword reads: UP, DOWN, RIGHT and LEFT
-// one, GOTOXY two.
-constexpr KeywordId kUpKeyword = 71;
-constexpr KeywordId kLeftKeyword = 74;
-constexpr KeywordId kGotoXyKeyword = 79;
-int NumbersRead(KeywordId id) {
-  if (id >= kUpKeyword && id <= kLeftKeyword) return 1;
-  return id == kGotoXyKeyword ? 2 : 0;
-}
-
 void TakeDigit(char c, std::string* argument) {
   if (IsDigit(c) && argument->size() < kArgumentCapacity) argument->push_back(c);
 }
@@ -53,21 +43,8 @@ void BuildNumberedCode(KeywordId id, std::string_view first_argument,
     built = KeywordCode(id, first_argument, second_argument);
     return;
   }
-  // ESC, the longest row code ("[\x01;\x02H") and two numbers of three digits.
-  char text[16];
-  std::size_t size = 0;
-  text[size++] = kEsc;
-  for (const char* c = KeywordById(id).code; *c != '\0' && size < sizeof text - 3; ++c) {
-    if (*c != '\x01' && *c != '\x02') {
-      text[size++] = *c;
-      continue;
-    }
-    const std::string_view number = *c == '\x01' ? first_argument : second_argument;
-    for (std::size_t i = 0; i < number.size() && i < kArgumentCapacity; ++i) {
-      text[size++] = number[i];
-    }
-  }
-  built.assign(text, size);
+  char text[kNumberedCodeRoom];
+  built.assign(text, PutNumberedCode(id, first_argument, second_argument, text));
 }
 
 // The common keyword with numbers, NAME(n) or NAME(a,b) with at most three digits each
@@ -116,6 +93,24 @@ bool TranslateNumbered(CompilerState& state, std::string_view token, std::string
 }
 
 }  // namespace
+
+std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
+                            std::string_view second_argument, char* text) {
+  // ESC, the longest row code ("[\x01;\x02H") and two numbers of three digits.
+  std::size_t size = 0;
+  text[size++] = kEsc;
+  for (const char* c = KeywordById(id).code; *c != '\0' && size < kNumberedCodeRoom - 3; ++c) {
+    if (*c != '\x01' && *c != '\x02') {
+      text[size++] = *c;
+      continue;
+    }
+    const std::string_view number = *c == '\x01' ? first_argument : second_argument;
+    for (std::size_t i = 0; i < number.size() && i < kArgumentCapacity; ++i) {
+      text[size++] = number[i];
+    }
+  }
+  return size;
+}
 
 std::string SplitKeyword(std::string& token, std::string* first_argument,
                          std::string* second_argument) {

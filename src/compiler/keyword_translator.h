@@ -45,32 +45,107 @@ inline bool YieldsCode(const CompilerState& state, KeywordId id) {
   return id != kIncludeKeyword && (id < kFirstScreenKeyword || state.AnsiEnabled);
 }
 
-// The usual token, inlined into the piece loop: a name of 1 to 8 bytes without "(" that
-// names a keyword other than INCLUDE, with 8 bytes readable from its start (`readable`
-// as for TranslateTokenView). Then sets *code as TranslateTokenView does and returns
-// true; returns false for any other token and leaves the state alone, and
-// TranslateTokenView reads it. Taking these tokens here, with the name lookup inlined,
-// saves the compiler about 4 instructions per input byte of its benchmark.
-VORN_ALWAYS_INLINE bool TranslateUsualName(const CompilerState& state, std::string_view token,
-                                           std::size_t readable, std::string_view* code) {
+// How many numbers of its argument list a keyword reads: UP, DOWN, RIGHT and LEFT
+// one, GOTOXY two.
+constexpr KeywordId kUpKeyword = 71;
+constexpr KeywordId kLeftKeyword = 74;
+constexpr KeywordId kGotoXyKeyword = 79;
+constexpr int NumbersRead(KeywordId id) {
+  return id >= kUpKeyword && id <= kLeftKeyword ? 1 : id == kGotoXyKeyword ? 2 : 0;
+}
+
+// Room for the code text of a screen keyword with numbers: ESC, the longest row code,
+// two numbers of three digits, and kPaddedCodeSize bytes readable from its start.
+constexpr std::size_t kNumberedCodeRoom = 16;
+// Puts that code text at `text` and returns its size; each number has 1 to 3 digits.
+std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
+                            std::string_view second_argument, char* text);
+
+// The tokens of nearly every source, inlined into the piece loop: a name of up to 8
+// bytes without "(" (a keyword or not), and a name of 1 to 7 bytes with a list of one
+// or two numbers of 1 to 3 digits, "UP(5)", "gotoxy(40,2)", and nothing else. Reads
+// such a token as TranslateTokenView does: *accepted, *code and state.review_token as
+// it sets them, a code text with numbers put together at `numbered`
+// (kNumberedCodeRoom bytes). Returns false for any other token (INCLUDE, a control
+// keyword with numbers, fewer than 8 bytes readable) and leaves the state alone.
+// Tokens that name no keyword, and keywords with numbers, had cost the compiler about
+// 200 instructions each in TranslateTokenView; here they cost about 40 and 70.
+VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_view token,
+                                            std::size_t readable, std::string_view* code,
+                                            bool* accepted, char* numbered) {
 #ifdef VORN_LITTLE_ENDIAN
   const std::size_t size = token.size();
-  if (size - 1 >= kKeywordNameCapacity || readable < sizeof(std::uint64_t)) return false;
+  if (size == 0) {
+    state.review_token = true;
+    *code = {};
+    *accepted = state.IncludePending;
+    return true;
+  }
+  if (readable < sizeof(std::uint64_t)) return false;
   std::uint64_t packed;
   std::memcpy(&packed, token.data(), sizeof packed);
   // Bytes past the token are cleared.
   const std::uint64_t keep =
-      size == sizeof packed ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+      size >= sizeof packed ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
   packed &= keep;
-  if ((BytesEqual(packed, OpenParen) & keep) != 0) return false;
-  const PackedKeyword* const slot = FindPackedKeyword(UpperCasedWord(packed), size);
-  if (slot == nullptr || slot->id == kIncludeKeyword) return false;
-  *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
-                                      : std::string_view();
+  const std::uint64_t parens = BytesEqual(packed, OpenParen) & keep;
+  if (parens == 0) {
+    if (size > kKeywordNameCapacity) return false;
+    const PackedKeyword* const slot = FindPackedKeyword(UpperCasedWord(packed), size);
+    if (slot == nullptr) {
+      state.review_token = true;
+      *code = {};
+      *accepted = state.IncludePending;
+      return true;
+    }
+    if (slot->id == kIncludeKeyword) return false;
+    *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
+                                        : std::string_view();
+    *accepted = true;
+    return true;
+  }
+  // NAME(n) or NAME(a,b): the list, then the name.
+  const std::size_t open = LowestBit64(parens) / 8;
+  if (open == 0) return false;
+  const char* const bytes = token.data();
+  const auto digits_from = [bytes, size](std::size_t pos) {
+    std::size_t end = pos;
+    while (end < size && end < pos + 4 && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    return end - pos;
+  };
+  std::size_t pos = open + 1;
+  const std::size_t first_size = digits_from(pos);
+  if (first_size == 0 || first_size > kArgumentCapacity) return false;
+  pos += first_size;
+  std::size_t second_size = 0;
+  if (pos < size && bytes[pos] == ',') {
+    second_size = digits_from(++pos);
+    if (second_size == 0 || second_size > kArgumentCapacity) return false;
+    pos += second_size;
+  }
+  if (pos + 1 != size || bytes[pos] != CloseParen) return false;
+  const PackedKeyword* const slot =
+      FindPackedKeyword(UpperCasedWord(packed & ((std::uint64_t{1} << (8 * open)) - 1)), open);
+  if (slot == nullptr) {
+    state.review_token = true;
+    *code = {};
+    *accepted = state.IncludePending;
+    return true;
+  }
+  const KeywordId id = slot->id;
+  if (id < kFirstScreenKeyword || id == kIncludeKeyword) return false;
+  if (NumbersRead(id) < (second_size == 0 ? 1 : 2)) state.review_token = true;
+  *code = {};
+  if (state.AnsiEnabled) {
+    const std::string_view first(bytes + open + 1, first_size);
+    const std::string_view second(bytes + pos - second_size, second_size);
+    *code = std::string_view(numbered, PutNumberedCode(id, first, second, numbered));
+  }
+  *accepted = true;
   return true;
 #else
   // The plain path reads every token.
-  (void)state, (void)token, (void)readable, (void)code;
+  (void)state, (void)token, (void)readable, (void)code, (void)accepted, (void)numbered;
   return false;
 #endif
 }

@@ -1,5 +1,6 @@
 #include "compiler/keyword_translator.h"
 
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -268,7 +269,8 @@ std::vector<std::string> TokensToTry() {
       }
     }
     for (const std::string& spelled : {name, lower, mixed}) {
-      for (const char* suffix : {"", "(5)", "(1,2)", "(1234,56789)", "(a1)", "()", "(", ")",
+      for (const char* suffix : {"", "(5)", "(1,2)", "(1234,56789)", "(12,345)", "(007)", "(5,)",
+                                 "(,5)", "(5)x", "(5))", "(a1)", "()", "(", ")",
                                  " ", "  x", " file.src", " (3)", "(7) x", "\xe9"}) {
         tokens.push_back(spelled + suffix);
         tokens.push_back(" " + spelled + suffix);
@@ -303,13 +305,14 @@ TEST(TranslateTokenView, AgreesWithSplittingAndLookingUp) {
   }
 }
 
-// The scanner tries the inlined reading of a plain name first; where it takes a token,
-// the full reading must give the same code, accept the token and leave the warnings
-// nothing to look at, so that the shortcut changes nothing.
-TEST(TranslateUsualName, AgreesWithTheFullReadingWhereItTakesAToken) {
+// The scanner tries the inlined reading of the usual tokens first; where it takes a
+// token, it must give what the full reading gives (acceptance, code, whether the
+// warnings look closer, an include), and leave the state alone where it does not.
+TEST(TranslateUsualToken, AgreesWithTheFullReadingWhereItTakesAToken) {
   const std::vector<std::string> tokens = TokensToTry();
+  std::size_t taken = 0;
   for (const std::string& token : tokens) {
-    for (const char* after : {"", "]", "RED]xxxxxxxxxxxxxx"}) {
+    for (const char* after : {"", "]", "RED]xxxxxxxxxxxxxx", "(1)]......"}) {
       for (const bool ansi : {false, true}) {
         for (const bool pending : {false, true}) {
           SCOPED_TRACE(testing::PrintToString(token) + " then " +
@@ -320,29 +323,80 @@ TEST(TranslateUsualName, AgreesWithTheFullReadingWhereItTakesAToken) {
           CompilerState usual;
           usual.AnsiEnabled = ansi;
           usual.IncludePending = pending;
+          usual.IncludeName = "before";
           std::string_view usual_code = "unset";
-          if (!TranslateUsualName(usual, view, memory.size(), &usual_code)) continue;
+          bool usual_accepted = false;
+          char numbered[kNumberedCodeRoom];
+          if (!TranslateUsualToken(usual, view, memory.size(), &usual_code, &usual_accepted,
+                                   numbered)) {
+            EXPECT_EQ("unset", usual_code);
+            EXPECT_FALSE(usual.review_token);
+            EXPECT_EQ(pending, usual.IncludePending);
+            EXPECT_EQ("before", usual.IncludeName);
+            continue;
+          }
+          ++taken;
           CompilerState full;
           full.AnsiEnabled = ansi;
           full.IncludePending = pending;
+          full.IncludeName = "before";
           std::string built;
           std::string_view full_code;
-          EXPECT_TRUE(TranslateTokenView(full, view, &full_code, built, memory.size()));
+          EXPECT_EQ(TranslateTokenView(full, view, &full_code, built, memory.size()),
+                    usual_accepted);
           EXPECT_EQ(full_code, usual_code);
-          EXPECT_FALSE(full.review_token);
-          EXPECT_EQ(full.IncludePending, pending);
+          EXPECT_EQ(full.review_token, usual.review_token);
+          EXPECT_EQ(full.IncludePending, usual.IncludePending);
+          EXPECT_EQ(full.IncludeName, usual.IncludeName);
         }
       }
     }
   }
-  // It does take the plain names, with 8 bytes readable.
-  const CompilerState state;
-  std::string_view code;
-  EXPECT_TRUE(TranslateUsualName(state, std::string_view("Cyan]xxxx", 4), 9, &code));
-  EXPECT_EQ("", code);
-  EXPECT_TRUE(TranslateUsualName(state, std::string_view("pause]xxx", 5), 9, &code));
-  EXPECT_EQ("\x01", code);
-  EXPECT_FALSE(TranslateUsualName(state, std::string_view("pause]", 5), 6, &code));
+  EXPECT_NE(0u, taken);
+  // It does take the usual tokens, with 8 bytes readable.
+  struct Case {
+    const char* memory;
+    std::size_t size;
+    bool ansi;
+    const char* code;
+    bool review;
+  };
+  const Case kTaken[] = {
+      {"Cyan]xxxx", 4, true, "\x1b[36m", false},  {"Cyan]xxxx", 4, false, "", false},
+      {"pause]xxx", 5, false, "\x01", false},     {"x]xxxxxxx", 1, true, "", true},
+      {"]", 0, true, "", true},                   {"UP(5)]xxx", 5, true, "\x1b[5A", false},
+      {"gotoxy(40,2)]", 12, true, "\x1b[40;2H", false},
+      {"GOTOXY(123,007)]", 15, true, "\x1b[123;007H", false},
+      {"RED(5)]xx", 6, true, "\x1b[31m", true},   {"NOPE(5)]x", 7, true, "", true},
+  };
+  for (const Case& c : kTaken) {
+    SCOPED_TRACE(c.memory);
+    CompilerState state;
+    state.AnsiEnabled = c.ansi;
+    std::string_view code;
+    bool accepted = false;
+    char numbered[kNumberedCodeRoom];
+    ASSERT_TRUE(TranslateUsualToken(state, std::string_view(c.memory, c.size),
+                                    std::strlen(c.memory), &code, &accepted, numbered));
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(c.review, state.review_token);
+  }
+  // And leaves the rest to the full reading.
+  const Case kLeft[] = {
+      {"pause]", 5, true, "", false},         {"INCLUDE a]", 9, true, "", false},
+      {"INCLUDE]x", 7, true, "", false},      {"UP(1234)]", 8, true, "", false},
+      {"(5)]xxxxx", 3, true, "", false},      {"PAUSE(5)]", 8, true, "", false},
+      {"USERNAME please]", 15, true, "", false},
+  };
+  for (const Case& c : kLeft) {
+    SCOPED_TRACE(c.memory);
+    CompilerState state;
+    std::string_view code;
+    bool accepted = false;
+    char numbered[kNumberedCodeRoom];
+    EXPECT_FALSE(TranslateUsualToken(state, std::string_view(c.memory, c.size),
+                                     std::strlen(c.memory), &code, &accepted, numbered));
+  }
 }
 
 }  // namespace
