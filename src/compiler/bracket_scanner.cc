@@ -6,41 +6,85 @@
 
 namespace vorn {
 
-void BracketMap::Build(std::string_view line) {
+void BracketMap::Build(std::string_view line, bool plain) {
   size_ = line.size();
+  line_feeds_ = 0;
   const std::size_t words = (size_ + 63) / 64;
   if (opens_.size() < words) {
     opens_.resize(words);
     closes_.resize(words);
   }
-  std::fill_n(opens_.begin(), words, 0);
-  std::fill_n(closes_.begin(), words, 0);
   const char* const bytes = line.data();
-  std::size_t i = 0;
+  std::size_t word = 0;
 #ifdef VORN_HAS_SSE2
-  // 16 bytes at a time, and the last few from a load that ends with the line, shifted
-  // past the bytes already marked: the byte loop for them cost the compiler about one
-  // instruction per input byte. A load never crosses one of the map's words.
-  const __m128i open = _mm_set1_epi8(OpenBracket);
-  const __m128i close = _mm_set1_epi8(CloseBracket);
-  const auto mark = [this, open, close](std::size_t at, const char* from, unsigned shift) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const unsigned opens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open)));
-    const unsigned closes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, close)));
-    opens_[at / 64] |= std::uint64_t{opens >> shift} << (at % 64);
-    closes_[at / 64] |= std::uint64_t{closes >> shift} << (at % 64);
-  };
-  for (; i + 16 <= size_; i += 16) mark(i, bytes + i, 0);
-  if (i < size_ && size_ >= 16) {
-    mark(i, bytes + size_ - 16, static_cast<unsigned>(16 - (size_ - i)));
-    i = size_;
+  if (!plain && size_ >= 16) {
+    // A whole word of the map from four 16-byte loads, stored once, the line feeds
+    // counted from the same loads; the last word from 16-byte loads that end with the
+    // line, shifted past the bytes marked already. Against one load a step with the
+    // word or-ed in memory, and a memchr pass for the line feeds, this saves the compiler
+    // about 2 instructions per input byte.
+    const __m128i open = _mm_set1_epi8(OpenBracket);
+    const __m128i close = _mm_set1_epi8(CloseBracket);
+    const __m128i lf = _mm_set1_epi8(kLf);
+    std::size_t feeds = 0;
+    struct Masks {
+      std::uint64_t opens = 0, closes = 0, feeds = 0;
+    };
+    const auto mark16 = [open, close, lf](const char* from, unsigned at, Masks& masks) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      masks.opens |= std::uint64_t{static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open)))}
+                     << at;
+      masks.closes |= std::uint64_t{static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, close)))}
+                      << at;
+      masks.feeds |= std::uint64_t{static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)))}
+                     << at;
+    };
+    for (; (word + 1) * 64 <= size_; ++word) {
+      Masks masks;
+      const char* const from = bytes + word * 64;
+      mark16(from, 0, masks);
+      mark16(from + 16, 16, masks);
+      mark16(from + 32, 32, masks);
+      mark16(from + 48, 48, masks);
+      opens_[word] = masks.opens;
+      closes_[word] = masks.closes;
+      if (masks.feeds != 0) feeds += PopCount64(masks.feeds);
+    }
+    if (word < words) {
+      // The rest, 1 to 63 bytes, as bits 0 to rest-1 of the last word: whole 16-byte
+      // blocks of it first, then one load ending with the line for what is left.
+      const std::size_t start = word * 64, rest = size_ - start;
+      Masks masks;
+      unsigned at = 0;
+      for (; at + 16 <= rest; at += 16) mark16(bytes + start + at, at, masks);
+      if (at < rest) {
+        // Bits of the bytes before `at` land below it and are cut off by the shift.
+        Masks last;
+        mark16(bytes + size_ - 16, 0, last);
+        const unsigned drop = static_cast<unsigned>(16 - (rest - at));
+        masks.opens |= (last.opens >> drop) << at;
+        masks.closes |= (last.closes >> drop) << at;
+        masks.feeds |= (last.feeds >> drop) << at;
+      }
+      opens_[word] = masks.opens;
+      closes_[word] = masks.closes;
+      if (masks.feeds != 0) feeds += PopCount64(masks.feeds);
+    }
+    line_feeds_ = feeds;
+    return;
   }
 #endif
-  for (; i < size_; ++i) {
+  (void)plain;
+  std::fill_n(opens_.begin(), words, 0);
+  std::fill_n(closes_.begin(), words, 0);
+  for (std::size_t i = 0; i < size_; ++i) {
     const char c = bytes[i];
     opens_[i / 64] |= static_cast<std::uint64_t>(c == OpenBracket) << (i % 64);
     closes_[i / 64] |= static_cast<std::uint64_t>(c == CloseBracket) << (i % 64);
+    line_feeds_ += c == kLf;
   }
 }
 

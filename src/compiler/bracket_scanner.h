@@ -24,7 +24,10 @@ constexpr char CloseBracket = ']';
 // each pair costs a few word operations instead of a scan of the line.
 class BracketMap {
  public:
-  void Build(std::string_view line);
+  // `plain` marks them byte by byte, as a processor without vector instructions does.
+  void Build(std::string_view line, bool plain = false);
+  // The line feeds of the line (every LF, for lines as an editor counts them).
+  std::size_t line_feeds() const { return line_feeds_; }
   // The first close (open) bracket at or after `from`, or kNoPos.
   std::size_t NextClose(std::size_t from) const { return Next(closes_.data(), from); }
   std::size_t NextOpen(std::size_t from) const { return Next(opens_.data(), from); }
@@ -71,6 +74,7 @@ class BracketMap {
   std::vector<std::uint64_t> opens_;
   std::vector<std::uint64_t> closes_;
   std::size_t size_ = 0;
+  std::size_t line_feeds_ = 0;
 };
 
 // The first close bracket of `remainder` and the last open bracket before it. Sets both

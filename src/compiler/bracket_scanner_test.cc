@@ -1,5 +1,6 @@
 #include "compiler/bracket_scanner.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -149,30 +150,39 @@ TEST(BracketMap, AnyOpenAgreesWithAScan) {
 
 // The bracket map's vector and word scans against a byte loop, on lines whose brackets
 // stand at every place around the 16-byte and 64-bit ends, from every start.
+// Both ways of building the map (16 bytes at a time, and byte by byte) against searches
+// of the line itself, at every length up to five words of the map.
 TEST(BracketMap, AgreesWithAByteLoop) {
   std::mt19937 random(5);
-  for (int i = 0; i < 3000; ++i) {
-    std::string line(random() % 200, 'x');
+  for (int i = 0; i < 1200; ++i) {
+    std::string line(random() % 330, 'x');
     for (char& c : line) {
-      const unsigned pick = random() % 8;
-      c = pick == 0 ? '[' : pick == 1 ? ']' : pick == 2 ? static_cast<char>(random()) : 'x';
+      const unsigned pick = random() % 9;
+      c = pick == 0 ? '[' : pick == 1 ? ']' : pick == 2 ? static_cast<char>(random())
+          : pick == 3 ? kLf : 'x';
     }
     // The bytes after the line are brackets: the map must not take them in.
-    const std::string memory = line + "[][][][][][][][][][][][][][][][]";
-    BracketMap map;
-    map.Build(std::string_view(memory.data(), line.size()));
-    const auto next = [&line](char bracket, std::size_t from) {
-      const std::size_t at = from < line.size() ? line.find(bracket, from) : std::string::npos;
-      return at == std::string::npos ? kNoPos : at;
-    };
-    for (std::size_t from = 0; from <= line.size() + 1; ++from) {
-      ASSERT_EQ(next('[', from), map.NextOpen(from)) << line << " from " << from;
-      ASSERT_EQ(next(']', from), map.NextClose(from)) << line << " from " << from;
-      std::size_t last = kNoPos;  // the last open bracket from `from` to before `to`
-      for (std::size_t to = from; to <= line.size(); ++to) {
-        if (to > from && line[to - 1] == '[') last = to - 1;
-        ASSERT_EQ(last, map.LastOpen(from, to)) << line << " from " << from << " to " << to;
-        ASSERT_EQ(last != kNoPos, map.AnyOpen(from, to)) << line << " from " << from;
+    const std::string memory = line + "[][][][][][][][][][][][][][][][]\n\n";
+    for (const bool plain : {false, true}) {
+      BracketMap map;
+      // A map built before for a longer line first, as the compiler reuses its map.
+      map.Build(std::string(400, '['), plain);
+      map.Build(std::string_view(memory.data(), line.size()), plain);
+      const auto next = [&line](char bracket, std::size_t from) {
+        const std::size_t at = from < line.size() ? line.find(bracket, from) : std::string::npos;
+        return at == std::string::npos ? kNoPos : at;
+      };
+      ASSERT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), kLf)),
+                map.line_feeds()) << line << (plain ? " plain" : "");
+      for (std::size_t from = 0; from <= line.size() + 1; ++from) {
+        ASSERT_EQ(next('[', from), map.NextOpen(from)) << line << " from " << from;
+        ASSERT_EQ(next(']', from), map.NextClose(from)) << line << " from " << from;
+        std::size_t last = kNoPos;  // the last open bracket from `from` to before `to`
+        for (std::size_t to = from; to <= line.size(); ++to) {
+          if (to > from && line[to - 1] == '[') last = to - 1;
+          ASSERT_EQ(last, map.LastOpen(from, to)) << line << " from " << from << " to " << to;
+          ASSERT_EQ(last != kNoPos, map.AnyOpen(from, to)) << line << " from " << from;
+        }
       }
     }
   }

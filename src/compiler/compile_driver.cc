@@ -44,13 +44,13 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
     // Only the last line can lack a line end; its output line ends as it does.
     const bool line_end = ends_every_line || InputFile.LineEnded();
+    brackets.Build(line);
     if (state.diagnostics != nullptr) {
       state.where_line = editor_lines.LineStart(InputFile);
-      editor_lines.Passed(line);
+      editor_lines.PassedFeeds(brackets.line_feeds());
       WarnAt(state, line, 0);
       if (LineCount == 1) ReviewFirstLine(state, line, InputFile.LineEnded());
     }
-    brackets.Build(line);
     out.Start();
     std::size_t pos = 0;
     bool included = false;

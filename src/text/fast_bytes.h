@@ -68,6 +68,17 @@ inline unsigned HighestBit64(std::uint64_t mask) {
 #endif
 }
 
+// The number of set bits.
+inline unsigned PopCount64(std::uint64_t mask) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_popcountll(mask));
+#else
+  unsigned count = 0;
+  for (; mask != 0; mask &= mask - 1) ++count;
+  return count;
+#endif
+}
+
 // The high bit of each byte of `word` below `limit` (1 to 128), as in the test for a
 // zero byte: exact for the lowest such byte, and a byte above it may be flagged too
 // (a borrow only runs upwards). 0 when there is none.

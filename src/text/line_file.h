@@ -163,6 +163,8 @@ class EditorLines {
   }
   // After the line: its LFs count for the lines after it.
   void Passed(std::string_view line) { text_feeds_ += CountLineFeeds(line); }
+  // The same for a line of `feeds` LFs, counted by the caller.
+  void PassedFeeds(std::size_t feeds) { text_feeds_ += feeds; }
 
  private:
   std::size_t base_ = 1;
