@@ -26,6 +26,10 @@ class BracketMap {
  public:
   // `plain` marks them byte by byte, as a processor without vector instructions does.
   void Build(std::string_view line, bool plain = false);
+  // The words of the map: bit i of word w stands for byte 64 * w + i.
+  std::size_t words() const { return (size_ + 63) / 64; }
+  std::uint64_t OpenWord(std::size_t word) const { return opens_[word]; }
+  std::uint64_t CloseWord(std::size_t word) const { return closes_[word]; }
   // The line feeds of the line (every LF, for lines as an editor counts them).
   std::size_t line_feeds() const { return line_feeds_; }
   // The first close (open) bracket at or after `from`, or kNoPos.
@@ -180,6 +184,74 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
   }
   state.OpenPos = OpenPos;
   state.ClosePos = ClosePos;
+}
+
+// TakePieceOf's rule for the pieces of a main-file line that are plain text and one
+// bracket pair whose token the inlined reading takes (TranslateUsualToken), with the
+// usual translator and no include pending: the pieces go to `out` and `pos` moves past
+// them. Stops at the line's end or at the first piece it leaves to TakePieceOf (no
+// close bracket ahead, a close bracket before any open one, an INCLUDE or any other
+// token for the full reading), with nothing of that piece taken. Against TakePieceOf
+// for every piece, the state's fields stay in registers, the checks that only the rare
+// pieces need are left out, and the pair is found in the close bracket's word of the
+// map: this saves the compiler about 2.9 instructions per input byte of its benchmark
+// (vorncom 22.7 -> 19.8).
+template <class Out>
+VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view line,
+                                        std::size_t& pos, const BracketMap& map, Out& out) {
+  const PackedNameIndex& names = PackedNames();
+  const bool review = state.diagnostics != nullptr;
+  const char* const bytes = line.data();
+  const std::size_t size = line.size();
+  const std::size_t words = map.words();
+  std::size_t at = pos;
+  while (at < size) {
+    // The next close bracket, and the open brackets before it in its word of the map;
+    // the earlier words are looked at only when that gives none.
+    const std::size_t at_word = at / 64;
+    std::size_t word = at_word;
+    std::uint64_t closes = map.CloseWord(word) & (~std::uint64_t{0} << (at % 64));
+    while (closes == 0 && ++word < words) closes = map.CloseWord(word);
+    if (closes == 0) break;
+    const std::uint64_t close_bit = closes & (~closes + 1);
+    const std::size_t close = word * 64 + LowestBit64(closes);
+    std::uint64_t opens = map.OpenWord(word) & (close_bit - 1);
+    if (word == at_word) opens &= ~std::uint64_t{0} << (at % 64);
+    std::size_t open;
+    bool unpaired;  // an open bracket between `at` and the pair's
+    if (opens != 0) {
+      const unsigned open_bit = HighestBit64(opens);
+      open = word * 64 + open_bit;
+      unpaired = (opens ^ (std::uint64_t{1} << open_bit)) != 0 ||
+                 (word != at_word && map.AnyOpen(at, word * 64));
+    } else {
+      open = map.LastOpen(at, word * 64);
+      if (open == kNoPos) break;
+      unpaired = open != at && map.AnyOpen(at, open);
+    }
+    const std::string_view token(bytes + open + 1, close - open - 1);
+    std::string_view code;
+    bool accepted = false;
+    char numbered[kNumberedCodeRoom];
+    state.review_token = false;
+    if (!TranslateUsualToken(state, token, size - open - 1, &code, &accepted, numbered,
+                             names)) {
+      break;
+    }
+    const char* const rest = bytes + at;
+    const std::size_t readable = size - at;
+    if (accepted) {
+      out.AppendPadded(rest, open - at, readable);
+      if (!code.empty()) out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+    } else {
+      out.AppendPadded(rest, close + 1 - at, readable);
+    }
+    if (review && (state.review_token || unpaired)) {
+      ReviewPiece(state, line, at, open - at, close - at, false);
+    }
+    at = close + 1;
+  }
+  pos = at;
 }
 
 }  // namespace vorn

@@ -55,7 +55,12 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     std::size_t pos = 0;
     bool included = false;
     std::size_t piece = 0;
+    const bool usual = state.translate == TranslateToken;
     while (pos < line.size() && !included) {
+      if (usual) {
+        TakeUsualPieces(state, line, pos, brackets, out);
+        if (pos >= line.size()) break;
+      }
       piece = pos;
       TakePieceOf(state, line, pos, brackets, out);
       included = state.IncludePending;

@@ -1,12 +1,15 @@
 #include "compiler/compile_driver.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "diag/diagnostics.h"
 #include "gtest/gtest.h"
 #include "text/console_out.h"
 #include "text/io_site.h"
@@ -282,6 +285,58 @@ TEST(CompileFile, ConversionsRunSideBySideInThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(expected[t] == results[t]) << t;
+}
+
+// The usual pieces of a main line are taken by an inlined loop of their own, with the
+// usual translator's inlined reading; any other translator gets every piece through
+// the general rule, and this one gives every token to the full reading. Both must
+// come to the same bytes and the same warnings on any line: pairs in and across
+// words of the map, unpaired brackets before a pair, tokens of every form, includes.
+bool FullReading(CompilerState& state, std::string_view token, std::string& code) {
+  return TranslateToken(state, token, code);
+}
+
+TEST(CompileFile, UsualPiecesAsTheGeneralRuleTakesThem) {
+  const char* const kPieces[] = {
+      "[RED]", "[red]", "[x]", "[]", "[HELLO]", "[USRNAME]", "[UP(5)]", "[gotoxy(40,2)]",
+      "[RED(5)]", "[GOTOXY(1,2,3)]", "[USERNAME please]", "[PAUSE]", "[PAUSE(3)]",
+      "[INCLUDE inc]", "[INCLUDE missing]", "[USERNAME", "USERNAME]", "[", "]", "][",
+      "[[", "]]", ESC, ESC "[1;31m", "text ", "a longer run of plain text ", "\n",
+      "\r\n", "\r\n", "\xb3\xc4", "[GOTOXY(1234,5)]", "[UP(007)]", "[NOPE(5)]"};
+  const std::map<std::string, std::string> files = {{"inc", "[RED]in[x]\r\n[HELLO] y\r\n"}};
+  std::mt19937 random(31);
+  for (int round = 0; round < 400; ++round) {
+    std::string source;
+    const int pieces = 1 + static_cast<int>(random() % 80);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    for (const bool ansi : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(source) + (ansi ? " ANSI" : ""));
+      std::string outputs[2], warnings[2];
+      for (const bool usual : {true, false}) {
+        TextWriter output(std::make_unique<StringSink>(&outputs[usual]));
+        CapturedConsole console;
+        MapIncludes includes(files, TextReader::kBufferSize);
+        WarningList list;
+        Diagnostics diagnostics(list, 1000);
+        CompilerState state;
+        state.AnsiEnabled = ansi;
+        state.OutputFile = &output;
+        state.console = &console;
+        state.includes = &includes;
+        state.diagnostics = &diagnostics;
+        state.source_name = "menu.src";
+        if (!usual) state.translate = FullReading;
+        TextReader input(std::make_unique<MemorySource>(source));
+        EXPECT_FALSE(CompileFile(state, input).failed());
+        EXPECT_EQ(0, output.Close());
+        for (const Warning& warning : list.warnings()) {
+          warnings[usual] += FormatWarning(warning) + "\n";
+        }
+      }
+      ASSERT_EQ(outputs[false], outputs[true]);
+      ASSERT_EQ(warnings[false], warnings[true]);
+    }
+  }
 }
 
 }  // namespace

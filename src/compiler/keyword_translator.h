@@ -70,9 +70,11 @@ std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
 // keyword with numbers, fewer than 8 bytes readable) and leaves the state alone.
 // Tokens that name no keyword, and keywords with numbers, had cost the compiler about
 // 200 instructions each in TranslateTokenView; here they cost about 40 and 70.
+// `names` is PackedNames(), which a loop fetches once.
 VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_view token,
                                             std::size_t readable, std::string_view* code,
-                                            bool* accepted, char* numbered) {
+                                            bool* accepted, char* numbered,
+                                            const PackedNameIndex& names = PackedNames()) {
 #ifdef VORN_LITTLE_ENDIAN
   const std::size_t size = token.size();
   if (size == 0) {
@@ -91,7 +93,7 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   const std::uint64_t parens = BytesEqual(packed, OpenParen) & keep;
   if (parens == 0) {
     if (size > kKeywordNameCapacity) return false;
-    const PackedKeyword* const slot = FindPackedKeyword(UpperCasedWord(packed), size);
+    const PackedKeyword* const slot = names.Find(UpperCasedWord(packed), size);
     if (slot == nullptr) {
       state.review_token = true;
       *code = {};
@@ -125,7 +127,7 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   }
   if (pos + 1 != size || bytes[pos] != CloseParen) return false;
   const PackedKeyword* const slot =
-      FindPackedKeyword(UpperCasedWord(packed & ((std::uint64_t{1} << (8 * open)) - 1)), open);
+      names.Find(UpperCasedWord(packed & ((std::uint64_t{1} << (8 * open)) - 1)), open);
   if (slot == nullptr) {
     state.review_token = true;
     *code = {};
@@ -146,6 +148,7 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
 #else
   // The plain path reads every token.
   (void)state, (void)token, (void)readable, (void)code, (void)accepted, (void)numbered;
+  (void)names;
   return false;
 #endif
 }
