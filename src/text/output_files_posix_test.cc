@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,6 +162,14 @@ TEST_F(SafeOutputs, WritesInPlaceWhatARenameWouldNotReplace) {
   const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK);
   ASSERT_LE(0, reader);
   const std::string fd = std::to_string(held);
+  // The null device: as root a node of the test's own, so that a faulty Open that put
+  // a file in the place of a device would not take /dev/null from the whole machine;
+  // anyone else cannot replace that one.
+  std::string device = "/dev/null";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(0, ::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)));
+    device = "null";
+  }
   const struct {
     std::string name;
     std::string replaced_file;  // that now holds "new", or empty
@@ -168,7 +177,7 @@ TEST_F(SafeOutputs, WritesInPlaceWhatARenameWouldNotReplace) {
       {"linked.ans", "other.ans"},
       {"/proc/self/fd/" + fd, "held.ans"},
       {"/dev/fd/" + fd, "held.ans"},
-      {"/dev/null", ""},
+      {device, ""},
       {"pipe", ""},
   };
   for (const auto& c : kCases) {
@@ -198,6 +207,9 @@ TEST_F(SafeOutputs, WritesInPlaceWhatARenameWouldNotReplace) {
   EXPECT_EQ(3, ::read(reader, piped, sizeof piped));
   ::close(reader);
   ::close(held);
+  struct stat info;
+  ASSERT_EQ(0, ::stat(device.c_str(), &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << device << " is no longer a device";
 }
 
 // Where a plain creation fails, Open fails with its error and leaves the old file.

@@ -82,3 +82,22 @@ suite_unprivileged() {
     return 0
   done
 }
+
+# suite_full_device PATH: sets full_device to a device that refuses every byte (No space
+# left on device), for a case to give a program as its output. As root that is a node
+# of the suite's own made at PATH: a faulty run that put a file in the place of a
+# device it failed to write would otherwise take /dev/full from the whole machine.
+# Anyone else gets /dev/full, which only root can replace. Fails (as root) where PATH's
+# file system takes no devices.
+suite_full_device() {
+  full_device=/dev/full
+  [ "$(id -u)" = 0 ] || return 0
+  full_device=$1
+  local said
+  if mknod -m 666 "$1" c 1 7 2>/dev/null; then
+    said=$( (printf x >"$1") 2>&1)
+    [[ $said == *"No space left on device"* ]] && return 0
+  fi
+  rm -f "$1"
+  return 1
+}

@@ -55,28 +55,31 @@ source_line='Hello [USERNAME]\r\n'
 mib=1048576
 
 # Output on a full device. A small output fails when it is closed (written out); an
-# output larger than any output buffer fails on a line write.
+# output larger than any output buffer fails on a line write. The runs name the
+# machine's /dev/full, so they run as the unprivileged user, who cannot replace it: a
+# faulty run as root that put a file in the place of the device would take it from
+# the whole machine.
 begin dec_full_at_close
 put in.ans "$compiled_line"
-run --keys y vorndec in.ans /dev/full
+run --as-user --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
 expect_stderr 'vorndec: cannot close '\''/dev/full'\'': No space left on device'
 
 begin dec_full_at_write
 big in.ans $mib
-run --keys y vorndec in.ans /dev/full
+run --as-user --keys y vorndec in.ans /dev/full
 expect_status 28; expect_console vorndec; expect_unchanged
 expect_stderr 'vorndec: cannot write '\''/dev/full'\'': No space left on device'
 
 begin com_full_at_close
 put in.src "$source_line"
-run vorncom in.src /dev/full /o
+run --as-user vorncom in.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
 expect_stderr 'vorncom: cannot close '\''/dev/full'\'': No space left on device'
 
 begin com_full_at_write
 big in.src $mib
-run vorncom in.src /dev/full /o
+run --as-user vorncom in.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
 expect_stderr 'vorncom: cannot write '\''/dev/full'\'': No space left on device'
 
@@ -84,7 +87,7 @@ expect_stderr 'vorncom: cannot write '\''/dev/full'\'': No space left on device'
 begin com_full_at_include_write
 put main.src '[INCLUDE big.src]\r\n'
 big big.src $mib; big part $mib; cat part >> big.src; rm part
-run vorncom main.src /dev/full /o
+run --as-user vorncom main.src /dev/full /o
 expect_status 28; expect_console vorncom; expect_unchanged
 expect_stderr 'vorncom: cannot write '\''/dev/full'\'': No space left on device'
 
@@ -479,12 +482,14 @@ for name in /dev/fd/5 /proc/self/fd/5; do
 done
 
 # Standard output redirected to a file, and the output /dev/stdout: the bytes go to
-# that file, which stays the same file.
+# that file, which stays the same file. As the unprivileged user, like the full device.
 begin dec_output_standard_output_to_file
 put in.ans 'Hello \006A\r\n'
 : > "$root/$case_name.captured"
+[ ${#unprivileged[@]} -gt 0 ] && chown 65534:65534 "$root/$case_name.captured"
 inode=$(stat -c %i "$root/$case_name.captured")
-printf y | "$bin_dir/vorndec" in.ans /dev/stdout > "$root/$case_name.captured" 2>/dev/null
+printf y | "${unprivileged[@]}" "$user_bin_dir/vorndec" in.ans /dev/stdout \
+  > "$root/$case_name.captured" 2>/dev/null
 status=$?
 expect_status 0
 [ "$(stat -c %i "$root/$case_name.captured")" = "$inode" ] || fail "the captured file was replaced"

@@ -360,7 +360,7 @@ vorncom_full() {
   wait_for "Runtime error" || return 0
   expect_terminal_restored 28
   expect_line "  Parsing the input file" "progress before the failure"
-  expect_line "vorncom: cannot write '/dev/full': No space left on device" "the failed write"
+  expect_line "vorncom: cannot write '$full_name': No space left on device" "the failed write"
   expect_line "Runtime error 028 at 0004:0067." "the runtime error"
 }
 
@@ -386,9 +386,21 @@ source_lines() {  # COUNT LINE-WITH-A-WARNING: numbered lines, one with a typo
 pane_setup="source_lines 12 7 > warn.src" start_pane vorncom_warnings \
   "vorncom warn.src out.ans /o"
 vorncom_warnings
-pane_setup="head -c 1048576 /dev/zero | tr '\\0' x > big.src; printf '\\r\\n' >> big.src" \
-  start_pane vorncom_full "vorncom big.src /dev/full /o"
-vorncom_full
+# The full device: as root a node in the case's folder (made as the one in the scratch
+# folder was), named as it is there.
+if suite_full_device "$scratch/full"; then
+  full_name=$full_device
+  make_full=:
+  if [ "$full_device" != /dev/full ]; then
+    full_name=full
+    make_full="mknod -m 666 full c 1 7"
+  fi
+  pane_setup="head -c 1048576 /dev/zero | tr '\\0' x > big.src; printf '\\r\\n' >> big.src
+    $make_full" start_pane vorncom_full "vorncom big.src $full_name /o"
+  vorncom_full
+else
+  echo "vorncom_full: skipped (as root it needs a folder that takes device nodes)"
+fi
 
 # A conversion that lasts as long as the test wants: the input is a pipe that the test
 # fills in two parts. Every dot of the first part must show while the program waits

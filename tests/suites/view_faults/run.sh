@@ -89,16 +89,17 @@ if [ "$(id -u)" = 0 ] && mkdir "$root/full" && mount -t tmpfs -o size=64k tmpfs 
 else
   echo "full file system keeps the old files: skipped (needs root and tmpfs mounts)"
 fi
-# A device that takes no bytes: a node of its own, so that a program that removes a
-# device it failed to write removes only that.
-if [ "$(id -u)" = 0 ] && mknod -m 666 "$root/full-device" c 1 7 2>/dev/null &&
-    (printf x >"$root/full-device") 2>&1 | grep -q 'No space left'; then
-  (cd "$root" && "$vorn" view --html full-device art.ans >"$root/out" 2>"$root/err" </dev/null)
+# A device that takes no bytes (as root a node of the suite's own, so that a program
+# that removes a device it failed to write removes only that).
+if suite_full_device "$root/full-device"; then
+  name=$full_device
+  [ "$name" = "$root/full-device" ] && name=full-device
+  (cd "$root" && "$vorn" view --html "$name" art.ans >"$root/out" 2>"$root/err" </dev/null)
   status=$?
-  [ -c "$root/full-device" ] || echo "the device is gone" >>"$root/out"
-  check "full device as the page" 1 "vorn: full-device: No space left on device" ""
+  [ -c "$full_device" ] || echo "the device is gone" >>"$root/out"
+  check "full device as the page" 1 "vorn: $name: No space left on device" ""
 else
-  echo "full device as the page: skipped (needs root and a folder that allows devices)"
+  echo "full device as the page: skipped (as root it needs a folder that takes device nodes)"
 fi
 
 # A pipe named as the input can be read only once: it is held, not opened again.
