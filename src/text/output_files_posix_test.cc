@@ -164,10 +164,10 @@ TEST_F(SafeOutputs, WritesInPlaceWhatARenameWouldNotReplace) {
   const std::string fd = std::to_string(held);
   // The null device: as root a node of the test's own, so that a faulty Open that put
   // a file in the place of a device would not take /dev/null from the whole machine;
-  // anyone else cannot replace that one.
+  // anyone else cannot replace that one. A root without the right to make devices (in
+  // some containers) uses the machine's.
   std::string device = "/dev/null";
-  if (::geteuid() == 0) {
-    ASSERT_EQ(0, ::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)));
+  if (::geteuid() == 0 && ::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
     device = "null";
   }
   const struct {
