@@ -1,5 +1,7 @@
 #include "decompiler/line_decoder.h"
 
+#include <cstdlib>
+
 #include "text/io_site.h"
 
 namespace vorn {
@@ -7,6 +9,8 @@ namespace internal {
 namespace {
 
 PaddedText Padded(std::string_view text) {
+  // The writer's room for a stretch of events counts on every text fitting one block.
+  if (text.size() > kPaddedSize) std::abort();
   PaddedText padded;
   text.copy(padded.text, kPaddedSize);
   padded.size = text.size();

@@ -28,8 +28,9 @@ struct KeywordTexts {
 };
 extern const KeywordTexts kKeywordTexts;
 
-// The source text of each event, into any output.
-template <typename Out>
+// The source text of each event, into any output. kReserves false: the caller makes
+// the room, as LinesWriter does for a stretch of events at a time.
+template <typename Out, bool kReserves = true>
 class SourceWriter {
  public:
   SourceWriter(Out& out, const char* line_end, bool keep_unknown_codes)
@@ -39,7 +40,7 @@ class SourceWriter {
     if (run.size() <= kPaddedSize &&
         static_cast<std::size_t>(line_end_ - run.data()) >= kPaddedSize) {
       // Most runs are short: one fixed-size copy.
-      out_.Reserve(kPaddedSize);
+      if (kReserves) out_.Reserve(kPaddedSize);
       out_.PutPadded(run.data(), run.size());
     } else {
       out_.Append(run.data(), run.size());
@@ -56,7 +57,7 @@ class SourceWriter {
   }
   VORN_ALWAYS_INLINE void OnScreen(const ScreenEvent& event) {
     const KeywordTexts& texts = kKeywordTexts;
-    out_.Reserve(kMaxCodeText);
+    if (kReserves) out_.Reserve(kMaxCodeText);
     if (event.numbers[0].empty()) {
       // A keyword per colour number.
       for (int i = 0; i < event.count; ++i) {
@@ -79,7 +80,7 @@ class SourceWriter {
  private:
   VORN_ALWAYS_INLINE void Put(const PaddedText& text) { out_.PutPadded(text.text, text.size); }
   VORN_ALWAYS_INLINE void PutKeyword(KeywordId id) {
-    out_.Reserve(kPaddedSize);
+    if (kReserves) out_.Reserve(kPaddedSize);
     Put(kKeywordTexts.plain[static_cast<std::size_t>(id)]);
   }
   // A recognised number has at most three digits: copied into a block of its own,
@@ -98,14 +99,29 @@ class SourceWriter {
 };
 
 // The same for a text of whole lines, with `line_end(out, ended)` at each line end.
+// The room is made once for a stretch of events (Ready), not for each one: that took
+// a twentieth of the decompiler's instructions.
 template <typename Out, typename LineEnd>
-class LinesWriter : public SourceWriter<Out> {
+class LinesWriter : public SourceWriter<Out, false> {
  public:
   LinesWriter(Out& out, const char* text_end, bool keep_unknown_codes, LineEnd& line_end)
-      : SourceWriter<Out>(out, text_end, keep_unknown_codes),
+      : SourceWriter<Out, false>(out, text_end, keep_unknown_codes),
         out_(out),
         keep_unknown_codes_(keep_unknown_codes),
         line_end_(line_end) {}
+
+  // How many of the next `rest` bytes (at least one) the events may come from before
+  // the room is looked at again. An event that does not reserve writes at most
+  // kPaddedSize bytes a byte of its sequence, and one that starts in the stretch and
+  // ends past it at most kMaxCodeText and a block's padding; longer texts are written
+  // with a check of their own (Append), and one that reaches past the stretch ends it.
+  static constexpr std::size_t kStretchSlack = 2 * kMaxCodeText;
+  static constexpr std::size_t kStretchRoom = 4096;
+  VORN_ALWAYS_INLINE std::size_t Ready(std::size_t rest) {
+    if (out_.Room() < kStretchSlack + kPaddedSize) out_.Reserve(kStretchRoom);
+    const std::size_t stretch = (out_.Room() - kStretchSlack) / kPaddedSize;
+    return stretch < rest ? stretch : rest;
+  }
 
   // A ^F or ^K last on its line adds nothing, or itself.
   void OnLoneCode(std::string_view byte) {

@@ -111,6 +111,10 @@ ParseTables BuildTables() {
       tables.ends_fixed[final_byte] = true;
     }
   }
+  for (unsigned value = 0; value < kColourValues; ++value) {
+    tables.colour_by_digits[value / 100 << 8 | value / 10 % 10 << 4 | value % 10] =
+        tables.colour[value];
+  }
   // No code starts with a byte that can end a line.
   for (const char end : {kCr, kLf, kCtrlZ}) {
     if (tables.starts_code[static_cast<unsigned char>(end)]) std::abort();

@@ -46,8 +46,10 @@ void ParseLinePlain(std::string_view line, Consumer& consumer);
 // by `rule`: each line's events as ParseLine gives them, then consumer.OnLineEnd(true)
 // at its line end; a false from it stops the parse there. A ^F or ^K that ends its line
 // makes consumer.OnLoneCode(bytes), the one byte. A Ctrl-Z ends the text, and the line
-// before it, if it has a byte, with OnLineEnd(false). Returns where the parse stopped:
-// the Ctrl-Z, or the end of the last line end it passed.
+// before it, if it has a byte, with OnLineEnd(false). Before each stretch of events,
+// consumer.Ready(n) says from how many of the n bytes left (at least one) they may
+// start before it is asked again. Returns where the parse stopped: the Ctrl-Z, or the
+// end of the last line end it passed.
 template <typename Consumer>
 std::size_t ParseLines(std::string_view text, LineEndRule rule, Consumer& consumer);
 

@@ -43,6 +43,8 @@ struct ParseTables {
   std::uint8_t fixed_count = 0;
   // The colour keyword of an SGR value, 0 for none.
   std::array<std::uint8_t, kColourValues> colour{};
+  // The same by the value's three decimal digits, four bits each (0x123 for 123).
+  std::array<std::uint8_t, 1u << 12> colour_by_digits{};
   // The final bytes of the fixed sequences.
   std::array<bool, 256> ends_fixed{};
   // For a text of whole lines: the bytes that start a code or may end a line (CR,
@@ -158,12 +160,25 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
     for (unsigned index = 0; index < count; ++index, fields >>= 6) {
       const unsigned start = fields & 15u;
       const unsigned size = (fields >> 4) & 3u;
+#ifdef VORN_LITTLE_ENDIAN
+      // The number's digits from one load that ends with them (from s on, which is
+      // readable); the low halves of their bytes, put side by side by one
+      // multiplication, index the colours by decimal digits. A tenth of the
+      // decompiler's instructions went to these numbers' values before.
+      std::uint32_t word;
+      std::memcpy(&word, body + start + size - 3, sizeof word);
+      static constexpr std::uint32_t kDigitsOfSize[4] = {0, 0x0F0000, 0x0F0F00, 0x0F0F0F};
+      const std::uint64_t digits = word & kDigitsOfSize[size];
+      const std::uint8_t keyword =
+          tables.colour_by_digits[static_cast<unsigned>(digits * 0x1001001u >> 16) & 0xFFFu];
+#else
       const unsigned first = body[start] - unsigned{'0'};
       const unsigned two = first * 10 + (body[start + 1] - unsigned{'0'});
       const unsigned three = two * 10 + (body[start + 2] - unsigned{'0'});
       // Past a shorter number the bytes are a ";" or the final byte; the size picks.
       const unsigned value = size == 1 ? first : size == 2 ? two : three;
       const std::uint8_t keyword = tables.colour[value];
+#endif
       if (keyword == 0) return 0;
       event.keywords[index] = keyword;
     }
@@ -229,10 +244,29 @@ std::size_t ParseEscapePlain(std::string_view line, std::size_t pos, Consumer& c
 
 namespace parse_internal {
 
-// Where the plain run that goes on at `pos` ends. Every code byte is below 28, so
-// eight bytes at a time are tested for one below 28 first; the table decides on those.
+// Where the plain run that goes on at `pos` ends. Every code byte is below 28 (and so
+// is every byte that may end a line), so 16 bytes at a time (SSE2; kWords: eight, in a
+// word) are tested for one below 28 first; the table decides on those. Sixteen at a
+// time took a twentieth off the decompiler's instructions.
+template <bool kWords = false>
 inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t length,
                                const std::array<bool, 256>& starts_code) {
+#ifdef VORN_HAS_SSE2
+  if (!kWords) {
+    const __m128i highest_low = _mm_set1_epi8(27);
+    while (pos + 16 <= length) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+      // The bytes up to 27 are the ones that their unsigned minimum with 27 keeps.
+      unsigned low = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_low), bytes)));
+      for (; low != 0; low &= low - 1) {
+        const std::size_t at = pos + LowestBit(low);
+        if (starts_code[static_cast<unsigned char>(data[at])]) return at;
+      }
+      pos += 16;
+    }
+  }
+#endif
   while (pos + 8 <= length) {
     std::uint64_t word;
     std::memcpy(&word, data + pos, sizeof word);
@@ -387,58 +421,61 @@ VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rul
   std::size_t pos = 0;
   std::size_t line_start = 0;
   while (pos < length) {
-    const unsigned char b = static_cast<unsigned char>(data[pos]);
-    if (!stops[b]) {
-      const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
-      consumer.OnText(std::string_view(data + pos, run_end - pos));
-      pos = run_end;
-      continue;
-    }
-    if (b == kEsc) {
-      pos = ParseEscapeInLines(text, pos, rule, consumer);
-      continue;
-    }
-    if (b == kControlF || b == kControlK) {
-      if (LineEndsAt(data, pos + 1, length, rule)) {
-        consumer.OnLoneCode(std::string_view(data + pos, 1));
+    const std::size_t stretch_end = pos + consumer.Ready(length - pos);
+    while (pos < stretch_end) {
+      const unsigned char b = static_cast<unsigned char>(data[pos]);
+      if (!stops[b]) {
+        const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
+        consumer.OnText(std::string_view(data + pos, run_end - pos));
+        pos = run_end;
+        continue;
+      }
+      if (b == kEsc) {
+        pos = ParseEscapeInLines(text, pos, rule, consumer);
+        continue;
+      }
+      if (b == kControlF || b == kControlK) {
+        if (LineEndsAt(data, pos + 1, length, rule)) {
+          consumer.OnLoneCode(std::string_view(data + pos, 1));
+          ++pos;
+          continue;
+        }
+        const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
+        HostCodeEvent event;
+        event.keyword =
+            (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
+        event.lead = b;
+        event.letter = letter;
+        event.bytes = std::string_view(data + pos, 2);
+        consumer.OnHostCode(event);
+        pos += 2;
+        continue;
+      }
+      if (tables.starts_code[b]) {
+        ControlEvent event;
+        event.keyword = tables.single_byte[b];
+        event.byte = b;
+        event.bytes = std::string_view(data + pos, 1);
+        consumer.OnControl(event);
         ++pos;
         continue;
       }
-      const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
-      HostCodeEvent event;
-      event.keyword =
-          (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
-      event.lead = b;
-      event.letter = letter;
-      event.bytes = std::string_view(data + pos, 2);
-      consumer.OnHostCode(event);
-      pos += 2;
-      continue;
+      if (b == static_cast<unsigned char>(kCtrlZ)) {
+        if (pos != line_start) consumer.OnLineEnd(false);
+        return pos;
+      }
+      const std::size_t end_size = LineEndSize(data, pos, length, rule);
+      if (end_size == 0) {
+        // A CR that ends no line by this rule is a byte of its line.
+        const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
+        consumer.OnText(std::string_view(data + pos, run_end - pos));
+        pos = run_end;
+        continue;
+      }
+      pos += end_size;
+      line_start = pos;
+      if (!consumer.OnLineEnd(true)) return pos;
     }
-    if (tables.starts_code[b]) {
-      ControlEvent event;
-      event.keyword = tables.single_byte[b];
-      event.byte = b;
-      event.bytes = std::string_view(data + pos, 1);
-      consumer.OnControl(event);
-      ++pos;
-      continue;
-    }
-    if (b == static_cast<unsigned char>(kCtrlZ)) {
-      if (pos != line_start) consumer.OnLineEnd(false);
-      return pos;
-    }
-    const std::size_t end_size = LineEndSize(data, pos, length, rule);
-    if (end_size == 0) {
-      // A CR that ends no line by this rule is a byte of its line.
-      const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
-      consumer.OnText(std::string_view(data + pos, run_end - pos));
-      pos = run_end;
-      continue;
-    }
-    pos += end_size;
-    line_start = pos;
-    if (!consumer.OnLineEnd(true)) return pos;
   }
   return pos;
 }

@@ -295,6 +295,8 @@ class LineBuilder {
     next_ += size;
   }
 
+  // The bytes that can be put without a Reserve.
+  std::size_t Room() const { return room(); }
   // Makes room for `size` bytes, to be written with the two calls after it.
   void Reserve(std::size_t size) {
     if (room() < size) *this = WithRoom(*this, size);
