@@ -62,8 +62,9 @@ std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
                             std::string_view second_argument, char* text);
 
 // The tokens of nearly every source, inlined into the piece loop: a name of up to 8
-// bytes without "(" (a keyword or not), and a name of 1 to 7 bytes with a list of one
-// or two numbers of 1 to 3 digits, "UP(5)", "gotoxy(40,2)", and nothing else. Reads
+// bytes without "(" (a keyword or not), a longer token without "(" ("USERNAME please",
+// "Press any key"), and a name of 1 to 7 bytes with a list of one or two numbers of 1 to
+// 3 digits, "UP(5)", "gotoxy(40,2)", and nothing else. Reads
 // such a token as TranslateTokenView does: *accepted, *code and state.review_token as
 // it sets them, a code text with numbers put together at `numbered`
 // (kNumberedCodeRoom bytes). Returns false for any other token (INCLUDE, a control
@@ -90,26 +91,51 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   const std::uint64_t keep =
       size >= sizeof packed ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
   packed &= keep;
+  const char* const bytes = token.data();
+  if (size <= kKeywordNameCapacity) {
+    // No name holds "(": a name found needs no look for one.
+    const PackedKeyword* const slot = names.Find(UpperCasedWord(packed), size);
+    if (slot != nullptr) {
+      if (slot->id == kIncludeKeyword) return false;
+      *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
+                                          : std::string_view();
+      *accepted = true;
+      return true;
+    }
+  }
   const std::uint64_t parens = BytesEqual(packed, OpenParen) & keep;
   if (parens == 0) {
-    if (size > kKeywordNameCapacity) return false;
-    const PackedKeyword* const slot = names.Find(UpperCasedWord(packed), size);
-    if (slot == nullptr) {
+    if (size <= kKeywordNameCapacity) {
       state.review_token = true;
       *code = {};
       *accepted = state.IncludePending;
       return true;
     }
-    if (slot->id == kIncludeKeyword) return false;
-    *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
-                                        : std::string_view();
-    *accepted = true;
+    // Longer than a name, and no "(" in it: its name is the part before its first space,
+    // which must be 1 to 8 bytes long.
+    if (std::memchr(bytes + sizeof packed, OpenParen, size - sizeof packed) != nullptr) {
+      return false;
+    }
+    const std::uint64_t spaces = BytesEqual(packed, ' ');
+    const std::size_t word =
+        spaces != 0 ? LowestBit64(spaces) / 8 : bytes[sizeof packed] == ' ' ? sizeof packed : 0;
+    const PackedKeyword* const slot =
+        word == 0 ? nullptr
+                  : names.Find(UpperCasedWord(packed & (~std::uint64_t{0} >> (64 - 8 * word))),
+                               word);
+    if (slot != nullptr && slot->id == kIncludeKeyword) return false;
+    state.review_token = true;
+    *code = {};
+    *accepted = state.IncludePending;
+    if (slot != nullptr) {
+      if (YieldsCode(state, slot->id)) *code = std::string_view(slot->code, slot->code_size);
+      *accepted = true;
+    }
     return true;
   }
   // NAME(n) or NAME(a,b): the list, then the name.
   const std::size_t open = LowestBit64(parens) / 8;
   if (open == 0) return false;
-  const char* const bytes = token.data();
   const auto digits_from = [bytes, size](std::size_t pos) {
     std::size_t end = pos;
     while (end < size && end < pos + 4 && bytes[end] >= '0' && bytes[end] <= '9') ++end;

@@ -368,6 +368,8 @@ TEST(TranslateUsualToken, AgreesWithTheFullReadingWhereItTakesAToken) {
       {"gotoxy(40,2)]", 12, true, "\x1b[40;2H", false},
       {"GOTOXY(123,007)]", 15, true, "\x1b[123;007H", false},
       {"RED(5)]xx", 6, true, "\x1b[31m", true},   {"NOPE(5)]x", 7, true, "", true},
+      {"USERNAME please]", 15, false, "\x06" "A", true},
+      {"not a keyword]", 13, true, "", true},     {"CLS   then more]", 15, true, "\x0c", true},
   };
   for (const Case& c : kTaken) {
     SCOPED_TRACE(c.memory);
@@ -386,7 +388,7 @@ TEST(TranslateUsualToken, AgreesWithTheFullReadingWhereItTakesAToken) {
       {"pause]", 5, true, "", false},         {"INCLUDE a]", 9, true, "", false},
       {"INCLUDE]x", 7, true, "", false},      {"UP(1234)]", 8, true, "", false},
       {"(5)]xxxxx", 3, true, "", false},      {"PAUSE(5)]", 8, true, "", false},
-      {"USERNAME please]", 15, true, "", false},
+      {"PAUSE please(5)]", 15, true, "", false},
   };
   for (const Case& c : kLeft) {
     SCOPED_TRACE(c.memory);
