@@ -165,9 +165,11 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
     }
     // Most pieces give the warnings nothing to look at: a plain keyword, no unpaired
     // bracket in front of it.
-    if (state.diagnostics != nullptr &&
-        (state.review_token || (OpenPos != 0 && map.AnyOpen(pos, pos + OpenPos)))) {
-      ReviewPiece(state, line, pos, OpenPos, ClosePos, in_include);
+    if (state.diagnostics != nullptr) {
+      const bool unpaired = OpenPos != 0 && map.AnyOpen(pos, pos + OpenPos);
+      if (state.review_token || unpaired) {
+        ReviewPiece(state, line, pos, OpenPos, ClosePos, in_include, unpaired);
+      }
     }
     pos += ClosePos + 1;
   } else if (OpenPos != kNoPos && ClosePos != kNoPos && ClosePos < OpenPos) {
@@ -247,7 +249,7 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
       out.AppendPadded(rest, close + 1 - at, readable);
     }
     if (review && (state.review_token || unpaired)) {
-      ReviewPiece(state, line, at, open - at, close - at, false);
+      ReviewPiece(state, line, at, open - at, close - at, false, unpaired);
     }
     at = close + 1;
   }

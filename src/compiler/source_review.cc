@@ -389,10 +389,20 @@ bool ReviewTokenFully(CompilerState& state, std::string_view token, bool in_incl
 enum : unsigned { kNotReviewed = 0, kQuiet = 1, kOneWarning = 2 };
 constexpr std::size_t kReviewedSlots = 512;
 
+// From its first and last 8 bytes when it has that many: a byte loop over the tokens
+// that go to review cost about half of what a lookup takes.
 std::size_t ReviewedSlotOf(std::string_view token) {
-  std::uint32_t hash = 2166136261u ^ static_cast<std::uint32_t>(token.size());
-  for (const char c : token) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return (hash ^ (hash >> 16)) % kReviewedSlots;
+  const std::size_t size = token.size();
+  std::uint64_t hash = size;
+  if (size >= sizeof(std::uint64_t)) {
+    std::uint64_t first, last;
+    std::memcpy(&first, token.data(), sizeof first);
+    std::memcpy(&last, token.data() + size - sizeof last, sizeof last);
+    hash ^= first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full;
+  } else {
+    for (const char c : token) hash = (hash << 8 | static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  }
+  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 55) % kReviewedSlots;
 }
 
 }  // namespace
@@ -433,10 +443,10 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
 }
 
 void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
-                 std::size_t OpenPos, std::size_t ClosePos, bool in_include) {
+                 std::size_t OpenPos, std::size_t ClosePos, bool in_include, bool unpaired) {
   const std::size_t open = pos + OpenPos;
   WarnAt(state, line, open);
-  if (line.substr(pos, OpenPos).find(OpenBracket) != std::string_view::npos) {
+  if (unpaired) {
     ReviewUnpairedBrackets(state, line, pos, open);
     WarnAt(state, line, open);
   }

@@ -28,9 +28,10 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
 
 // A piece of line[pos...] that held a bracket pair at OpenPos and ClosePos (counted from
 // pos): its token when the translator asked for a closer look (state.review_token),
-// and the brackets without a partner in the text before it.
+// and the brackets without a partner in the text before it, when `unpaired` tells that
+// an open bracket stands there.
 void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
-                 std::size_t OpenPos, std::size_t ClosePos, bool in_include);
+                 std::size_t OpenPos, std::size_t ClosePos, bool in_include, bool unpaired);
 
 // Brackets without a partner in the plain text line[begin, end): "[USERNAME" and
 // "USERNAME]" where a keyword was meant.
