@@ -108,7 +108,7 @@ TEST(SourceBytesReview, SkipsBlocksAsTheByteLoopReadsThem) {
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < 4000; ++i) {
     std::string bytes;
-    for (unsigned count = next() % 24; count > 0; --count) {
+    for (unsigned count = next() % 40; count > 0; --count) {
       const std::string& piece = pieces[next() % std::size(pieces)];
       // A Ctrl-Z or record is rare, so that most sources have text to skip.
       if ((piece == "\x1a" || piece.size() > 20) && next() % 4 != 0) continue;
