@@ -32,7 +32,7 @@ std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
 
 // Moves `count` bytes from `from` down to `to`. Short moves load all their bytes before
 // they store any, so the overlap of a compaction cannot spoil them.
-void MoveDown(char* bytes, std::size_t to, std::size_t from, std::size_t count) {
+VORN_ALWAYS_INLINE void MoveDown(char* bytes, std::size_t to, std::size_t from, std::size_t count) {
   if (count < 4) {
     for (std::size_t i = 0; i < count; ++i) bytes[to + i] = bytes[from + i];
   } else if (count < 8) {

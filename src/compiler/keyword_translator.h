@@ -54,9 +54,10 @@ constexpr int NumbersRead(KeywordId id) {
   return id >= kUpKeyword && id <= kLeftKeyword ? 1 : id == kGotoXyKeyword ? 2 : 0;
 }
 
-// Room for the code text of a screen keyword with numbers: ESC, the longest row code,
-// two numbers of three digits, and kPaddedCodeSize bytes readable from its start.
-constexpr std::size_t kNumberedCodeRoom = 16;
+// Room for the code text of a screen keyword with numbers: ESC, a row code of up to
+// three parts of 4 bytes around two numbers of three digits, and the 8-byte copies
+// that put it together (kPaddedCodeSize bytes stay readable from its start).
+constexpr std::size_t kNumberedCodeRoom = 24;
 // Puts that code text at `text` and returns its size; each number has 1 to 3 digits.
 std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
                             std::string_view second_argument, char* text);
