@@ -118,6 +118,33 @@ inline ByteMasks MasksOf(const unsigned char* s) {
 
 }  // namespace parse_internal
 
+namespace parse_internal {
+
+// ESC[ and `end` digits and ";"s (1 to 11) that are no recognised sequence: a foreign
+// one, unless the byte after them goes on with the sequence (another parameter byte or
+// an intermediate), which the plain path reads. Taken here, the foreign sequences of
+// numbers (ESC[2j, ESC[3Q, a cut ESC[12;5) cost an eighth of what the plain path's
+// second reading did.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseForeignNumbers(const unsigned char* body, const char* line,
+                                                   unsigned end, Consumer& consumer) {
+  const unsigned char after = body[end];
+  // A fixed sequence's final byte is left to the plain path too, which reads its
+  // parameters whatever they are.
+  if ((after >= 0x20 && after <= 0x3F) || Tables().ends_fixed[after]) return 0;
+  const bool has_final = IsCsiFinalByte(after);
+  ForeignEvent event{};
+  event.kind = ForeignKind::kCsi;
+  event.parameters = std::string_view(line + 2, end);
+  event.intermediates = std::string_view(line + 2 + end, 0);
+  event.final_byte = has_final ? static_cast<char>(after) : 0;
+  event.bytes = std::string_view(line, 2 + end + (has_final ? 1 : 0));
+  consumer.OnForeign(event);
+  return event.bytes.size();
+}
+
+}  // namespace parse_internal
+
 // The usual sequences, from ESC at s[0] with 32 bytes readable (zeros past the line's
 // end): ESC "[" and a letter, or one to four numbers of one to three digits that end in
 // a recognised final byte. The numbers are found from the masks of their bytes, without
@@ -150,8 +177,8 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
   if (end >= kLayoutBits) return 0;
   const unsigned semicolons = masks.semicolons & ((1u << end) - 1);
   const std::uint32_t layout = kNumberLayouts[semicolons | (1u << end)];
-  if (layout == 0) return 0;
   const unsigned char final_byte = body[end];
+  if (layout == 0) return ParseForeignNumbers(body, line, end, consumer);
   const std::size_t length = 3 + end;
   const char* const numbers = line + 2;
   if (final_byte == 'm') {
@@ -179,7 +206,7 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       const unsigned value = size == 1 ? first : size == 2 ? two : three;
       const std::uint8_t keyword = tables.colour[value];
 #endif
-      if (keyword == 0) return 0;
+      if (keyword == 0) return ParseForeignNumbers(body, line, end, consumer);
       event.keywords[index] = keyword;
     }
     event.count = static_cast<std::uint8_t>(count);
@@ -201,18 +228,15 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
   }
   // A move has one number, GOTOXY two.
   const unsigned count = layout & 7u;
-  if (count > 2) return 0;
+  if (count > 2) return ParseForeignNumbers(body, line, end, consumer);
   event.numbers[0] = std::string_view(numbers, (layout >> 7) & 3u);
   if (count == 2) {
     event.keywords[0] = tables.two_number_form[final_byte];
-    if (event.keywords[0] == 0) return 0;
+    if (event.keywords[0] == 0) return ParseForeignNumbers(body, line, end, consumer);
     event.numbers[1] = std::string_view(numbers + ((layout >> 9) & 15u), (layout >> 13) & 3u);
   } else {
     event.keywords[0] = tables.one_number_form[final_byte];
-    if (event.keywords[0] == 0) {
-      // ESC[2J, the one sequence with a fixed number, is left to the plain path.
-      return 0;
-    }
+    if (event.keywords[0] == 0) return ParseForeignNumbers(body, line, end, consumer);
   }
   event.bytes = std::string_view(line, length);
   consumer.OnScreen(event);
@@ -377,7 +401,10 @@ VORN_ALWAYS_INLINE std::size_t LineEndSize(const char* data, std::size_t pos,
 // Whether the line ends at data[pos]: a line end, a Ctrl-Z, or the text's end.
 VORN_ALWAYS_INLINE bool LineEndsAt(const char* data, std::size_t pos, std::size_t length,
                                    LineEndRule rule) {
-  return pos >= length || data[pos] == kCtrlZ || LineEndSize(data, pos, length, rule) != 0;
+  if (pos >= length) return true;
+  // Most often a code letter: no byte above Ctrl-Z ends a line.
+  if (static_cast<unsigned char>(data[pos]) > static_cast<unsigned char>(kCtrlZ)) return false;
+  return data[pos] == kCtrlZ || LineEndSize(data, pos, length, rule) != 0;
 }
 
 // The escape sequence at text[pos] of a text of whole lines. The usual shapes, and

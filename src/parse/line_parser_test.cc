@@ -332,6 +332,26 @@ TEST(ParseLine, EveryByteAfterEscAgreesOnBothPaths) {
   }
 }
 
+TEST(ParseLine, NumbersWithEveryByteAfterThemAgreeOnBothPaths) {
+  // Lists of digits and ";" that are recognised, foreign for their numbers, or too long
+  // for the masks, each before every byte value, at the line's end and far from it.
+  const char* const kNumbers[] = {"2",     "1",       "12",          "123",
+                                  "1234",  "007",     "1;31",        ";5",
+                                  "12;5;", "1;2;3",   "1;2;3;4",     "1;2;3;4;5",
+                                  "0;1;31;44", "99999999999", "999;999;999;999", "1;;2"};
+  for (const char* numbers : kNumbers) {
+    for (int after = 0; after < 256; ++after) {
+      std::string line = ESC "[";
+      line += numbers;
+      line += static_cast<char>(after);
+      SCOPED_TRACE(Shown(line));
+      CheckedEvents(line);
+      CheckedEvents(line + "m" + std::string(40, 'y'));
+      CheckedEvents(line + "\r" ESC "[1m");
+    }
+  }
+}
+
 // Every row of the vocabulary's screen table as the compiler writes it, with numbers of
 // every length and letters in both cases, and every colour list of up to four rows:
 // the mask path and the plain path give the same events (CheckedEvents compares them),
