@@ -365,6 +365,7 @@ class ScriptedTerminal : public Terminal {
   bool has_keys() const override { return true; }
   int WaitKey(int timeout_ms) override {
     timeouts.push_back(timeout_ms);
+    asked_at.push_back(std::chrono::steady_clock::now());
     statuses.push_back(LastStatus());
     if (keys_.empty()) return kQuit;
     const int key = keys_.front();
@@ -387,6 +388,7 @@ class ScriptedTerminal : public Terminal {
   }
   std::string written;
   std::vector<int> timeouts;
+  std::vector<std::chrono::steady_clock::time_point> asked_at;  // when each wait began
   std::vector<std::string> statuses;
 
  private:
@@ -405,6 +407,7 @@ TEST(TerminalSessionTest, StopsAtEachHostStopAndQuitsOnQ) {
   TerminalSession::Player player(session, screen);
   player.OnEvent({HostEventKind::kBell, 3, 0, 0}, screen);  // no stop
   player.OnEvent({HostEventKind::kPause, 12, 0, 0}, screen);
+  const auto wait_start = std::chrono::steady_clock::now();
   player.OnEvent({HostEventKind::kWait, 13, 0, 0}, screen);
   EXPECT_FALSE(session.quit());
   player.OnEvent({HostEventKind::kMorePrompt, 40, 0, 0}, screen);
@@ -418,7 +421,13 @@ TEST(TerminalSessionTest, StopsAtEachHostStopAndQuitsOnQ) {
                 "-- more prompt, line 40: any key, q quits --"}));
   ASSERT_EQ(keys->timeouts.size(), 3u);
   EXPECT_EQ(keys->timeouts[0], -1);
-  EXPECT_GT(keys->timeouts[1], 1000);
+  // The wait's time counts from the stop: what it asks the terminal to wait is the
+  // 1500 ms less what went by since then (however long this thread was held up), less
+  // a millisecond of each rounding down.
+  const long long went_by = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                keys->asked_at[1] - wait_start)
+                                .count();
+  EXPECT_GE(keys->timeouts[1], 1500 - went_by - 2);
   EXPECT_LE(keys->timeouts[1], 1500);
   EXPECT_FALSE(session.Finish(screen, {}, ""));
   // The bell goes to the terminal, as it goes to a caller's.
