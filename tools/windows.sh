@@ -32,9 +32,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # A persistent wine server, started apart from ctest's pipes: a server started by the
 # first test would inherit them, and ctest would wait for it.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-win.XXXXXX")
+# Every temporary file from here on goes in $work, which goes at the end: wine's server
+# folder (wine-XXXXXX, with its socket) among them, which wine leaves behind.
+export TMPDIR=$work
 mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null || true  # one may already run
-trap 'rm -rf "$work"; wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 "$emulator" cmd /c exit 0 >/dev/null 2>&1 </dev/null
 
 echo "== build for Windows"
