@@ -191,8 +191,11 @@ interrupt_at() {
   cp -a "$work/interrupt" "$work/$side"
   rm -f "$work/keys"
   mkfifo "$work/keys"
+  # A job in the background starts with Ctrl-C's signals ignored when this script runs
+  # without job control, and so would the shell and the program on the terminal (the
+  # shell's trap could not take it back): they get them as a terminal's user has them.
   (cd "$work/$side" &&
-    script -qec "bash -c 'mode=\$(stty -g); trap : INT; \"\$@\"; status=\$?
+    exec env --default-signal=INT,QUIT script -qec "bash -c 'mode=\$(stty -g); trap : INT; \"\$@\"; status=\$?
       [ \"\$(stty -g)\" = \"\$mode\" ] || echo terminal mode not restored
       echo status=\$status' - $*" /dev/null \
       <"$work/keys" >"$work/$side.tty" 2>&1) &
@@ -235,6 +238,10 @@ interrupt_at() {
     sleep 0.05
   done
   exec {keys}>&-
+  # A program that Ctrl-C did not end would keep the terminal, and this script, waiting
+  # for ever: the terminal is ended (script, which the run is, ends what runs on it),
+  # and the missing status fails the comparison.
+  grep -q 'status=' "$work/$side.tty" || kill "$run" 2>/dev/null
   wait "$run" || true
   console_text "$work/$side.tty" >"$work/$side.text"
 }
