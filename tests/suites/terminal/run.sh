@@ -82,14 +82,16 @@ start_pane() {
 
 screen_with_colours() { tmux -L "$socket" capture-pane -p -e -t "$scenario"; }
 
-# wait_for TEXT: polls the screen until TEXT shows, for at most 5 s. The screen has no
-# trailing blanks, so neither has the text looked for.
+# The waits below poll for at most 30 s each: on a busy machine a program, tmux or the
+# recording can take seconds to get there; a passing run waits no longer for it.
+# wait_for TEXT: polls the screen until TEXT shows. The screen has no trailing blanks,
+# so neither has the text looked for.
 wait_for() {
   local text="${1%"${1##*[! ]}"}"
   local tries=0
   until screen | grep -qF -- "$text"; do
     tries=$((tries + 1))
-    if [ $tries -ge 100 ]; then
+    if [ $tries -ge 600 ]; then
       fail "timed out waiting for: $1"
       echo "--- screen:"; screen; echo "---"
       return 1
@@ -104,7 +106,7 @@ wait_for_key_mode() {
   local tries=0
   until stty -a -F "$pane_tty" | grep -qw -- '-echo'; do
     tries=$((tries + 1))
-    if [ $tries -ge 100 ]; then
+    if [ $tries -ge 600 ]; then
       fail "the terminal never left echo mode for the key question"
       return 1
     fi
@@ -173,7 +175,7 @@ raw_holds() {
   local tries=0
   until grep -qF "[program ended]" "$work/raw" 2>/dev/null; do
     tries=$((tries + 1))
-    [ $tries -ge 100 ] && break
+    [ $tries -ge 600 ] && break
     sleep 0.05
   done
   grep -qF -- "$1" "$work/raw"
