@@ -97,7 +97,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                   vorn::Diagnostics* diagnostics = nullptr,
                   std::size_t writer_size = vorn::TextWriter::kBufferSize,
                   vorn::LineEndRule rule = vorn::LineEndRule::kCr,
-                  bool remember_reviews = true) {
+                  bool remember_reviews = true, bool line_at_a_time = false) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out), writer_size);
@@ -111,6 +111,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   state.diagnostics = diagnostics;
   state.line_ends = rule;
   state.remember_reviews = remember_reviews;
+  state.line_at_a_time = line_at_a_time;
   state.source_name = "main";
   FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
@@ -220,6 +221,21 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
     const RunResult general_run =
         Compile(main_file, ansi, chunk, general_includes, FullReading, &general);
     FUZZ_CHECK(general_run.out == run.out);
+    // A line at a time instead of the buffer's whole lines: the same.
+    MemoryIncludes single_includes(files, standard_input, chunk);
+    vorn::WarningList single_list;
+    vorn::Diagnostics single(single_list, 1 + chunk % 64);
+    const RunResult single_run =
+        Compile(main_file, ansi, chunk, single_includes, nullptr, &single,
+                vorn::TextWriter::kBufferSize, vorn::LineEndRule::kCr, true, true);
+    FUZZ_CHECK(single_run.out == run.out);
+    FUZZ_CHECK(single_run.console == run.console);
+    FUZZ_CHECK(single.reported() == diagnostics.reported());
+    FUZZ_CHECK(single_list.warnings().size() == list.warnings().size());
+    for (std::size_t i = 0; i < list.warnings().size(); ++i) {
+      FUZZ_CHECK(vorn::FormatWarning(single_list.warnings()[i]) ==
+                 vorn::FormatWarning(list.warnings()[i]));
+    }
     FUZZ_CHECK(general.reported() == diagnostics.reported());
     FUZZ_CHECK(general_list.warnings().size() == list.warnings().size());
     for (std::size_t i = 0; i < list.warnings().size(); ++i) {

@@ -1,5 +1,7 @@
 #include "compiler/compile_driver.h"
 
+#include <cstring>
+
 #include "compiler/bracket_scanner.h"
 #include "compiler/colour_merge.h"
 #include "compiler/include_reader.h"
@@ -28,10 +30,78 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
   InputFile.SetLineEndRule(state.line_ends);
   const bool ends_every_line = EndsEveryLine(state.line_ends);
   EditorLines editor_lines;
+  // The buffer's whole lines, taken from here one by one (see TextReader::ReadWholeLines);
+  // `next` is where the next one starts, `stop` where a Ctrl-Z ends the text.
+  std::string_view lines;
+  std::size_t next = 0, stop = 0;
+  bool in_lines = false;
+  const auto leave_lines = [&InputFile, &lines, &next, &in_lines] {
+    if (next < lines.size()) InputFile.GiveBack(lines.size() - next);
+    in_lines = false;
+  };
+  const LineEndRule rule = state.line_ends;
   for (;;) {
-    bool at_end = false;
-    VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
-    if (at_end) break;
+    std::string_view line;
+    bool ended = true;
+    std::size_t end_feeds = 0;  // the LFs of the line's end, for lines the reader does not count
+    if (in_lines && next < stop) {
+      // Reading whole lines of the buffer instead of a line at a time saves the compiler
+      // a call to AtEnd and ReadLineView and a search for Ctrl-Z a line, about 1
+      // instruction per input byte of its benchmark.
+      const char* const bytes = lines.data();
+      const std::size_t size = lines.size();
+      std::size_t end, after;  // where the line end starts, and the byte after it
+      if (rule == LineEndRule::kCr) {
+        end = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(bytes + next, kCr, size - next)) - bytes);
+        after = end + 1;
+        if (after < size && bytes[after] == kLf) ++after, end_feeds = 1;
+      } else {
+        std::size_t lf = next;
+        for (;; ++lf) {
+          lf = static_cast<std::size_t>(
+              static_cast<const char*>(std::memchr(bytes + lf, kLf, size - lf)) - bytes);
+          const bool after_cr = lf != next && bytes[lf - 1] == kCr;
+          if (after_cr || rule == LineEndRule::kCrLfOrLf) {
+            end = after_cr ? lf - 1 : lf;
+            break;
+          }
+        }
+        after = lf + 1;
+        end_feeds = 1;
+      }
+      if (stop < end) {
+        // A Ctrl-Z cuts the line short, and the text ends with it.
+        line = std::string_view(bytes + next, stop - next);
+        ended = false;
+        end_feeds = 0;
+        next = stop;
+      } else {
+        line = std::string_view(bytes + next, end - next);
+        next = after;
+      }
+    } else {
+      if (in_lines) leave_lines();
+      bool at_end = false;
+      VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kCompilerAtEnd);
+      if (at_end) break;
+      if (!state.line_at_a_time) {
+        VORN_RETURN_IF_FAILED(InputFile.ReadWholeLines(&lines), site::kCompilerRead);
+        if (!lines.empty()) {
+          const void* const ctrl_z = std::memchr(lines.data(), kCtrlZ, lines.size());
+          stop = ctrl_z == nullptr ? lines.size()
+                                   : static_cast<std::size_t>(
+                                         static_cast<const char*>(ctrl_z) - lines.data());
+          next = 0;
+          in_lines = true;
+          continue;
+        }
+      }
+      // No line end is buffered: the line goes on past the buffer, or ends the input.
+      // The line is read in place: the reader is left alone until the line is done.
+      VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
+      ended = InputFile.LineEnded();
+    }
     // Counted from where the source starts, past what a dialogue read before it.
     if (LineCount == 0) editor_lines.Start(InputFile);
     ++LineCount;
@@ -39,17 +109,14 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     state.OutputLine.clear();
     state.merge_resume = 0;
     state.IncludePending = false;
-    // The line is read in place: the reader is left alone until the line is done.
-    std::string_view line;
-    VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
     // Only the last line can lack a line end; its output line ends as it does.
-    const bool line_end = ends_every_line || InputFile.LineEnded();
+    const bool line_end = ends_every_line || ended;
     brackets.Build(line);
     if (state.diagnostics != nullptr) {
       state.where_line = editor_lines.LineStart(InputFile);
-      editor_lines.PassedFeeds(brackets.line_feeds());
+      editor_lines.PassedFeeds(brackets.line_feeds() + end_feeds);
       WarnAt(state, line, 0);
-      if (LineCount == 1) ReviewFirstLine(state, line, InputFile.LineEnded());
+      if (LineCount == 1) ReviewFirstLine(state, line, ended);
     }
     out.Start();
     std::size_t pos = 0;
@@ -66,6 +133,9 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       included = state.IncludePending;
     }
     if (included) {
+      // The reader is left where a line at a time would leave it: an include of standard
+      // input may read on from there.
+      if (in_lines) leave_lines();
       // The include compiles into OutputLine, and the rest of the line follows it there;
       // SourceRest keeps that rest meanwhile.
       SourceText& rest = state.SourceRest;

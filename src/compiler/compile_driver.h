@@ -101,6 +101,9 @@ struct CompilerState {
   // that hold the two to the same warnings.
   std::vector<ReviewedToken> reviewed_tokens;
   bool remember_reviews = true;
+  // Whether the source is read a line at a time rather than by the buffer's whole lines,
+  // for the tests that hold the two to the same bytes and warnings.
+  bool line_at_a_time = false;
   // What the scanner hands each token to; a test can put a translator of its own here.
   bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };

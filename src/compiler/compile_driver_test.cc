@@ -339,5 +339,78 @@ TEST(CompileFile, UsualPiecesAsTheGeneralRuleTakesThem) {
   }
 }
 
+// The whole lines of the reader's buffer, taken one by one, against a line at a time:
+// the same bytes, console and warnings by every line-end rule, with a Ctrl-Z anywhere,
+// includes (one of them the main source's own reader, as an include of standard input
+// reads on in a source read from standard input), and buffers that cut lines anywhere.
+class SameReaderIncludes : public IncludeFiles {
+ public:
+  SameReaderIncludes(std::map<std::string, std::string> files, TextReader& main)
+      : files_(std::move(files)), main_(main) {}
+  TextReader* Open(const std::string& name) override {
+    if (name == "stdin") return &main_;
+    const auto found = files_.find(name);
+    if (found == files_.end()) return nullptr;
+    file_.Open(std::make_unique<MemorySource>(found->second, 5));
+    return &file_;
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::map<std::string, std::string> files_;
+  TextReader& main_;
+  TextReader file_;
+};
+
+TEST(CompileFile, WholeLinesAsALineAtATime) {
+  const char* const kPieces[] = {
+      "[RED]", "[x]", "[HELLO]", "[UP(5)]", "[USERNAME please]", "text ", "[INCLUDE inc]",
+      "[INCLUDE stdin]", "[INCLUDE missing]", "\r", "\n", "\r\n", "\r\n", "\r\n",
+      "\x1a", "\xb3", "[USRNAME]", "[", "]", "a longer run of plain text "};
+  const std::map<std::string, std::string> files = {{"inc", "[RED]in[x]\r\n[HELLO] y\r\n"}};
+  std::mt19937 random(37);
+  for (int round = 0; round < 600; ++round) {
+    std::string source;
+    const int pieces = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < pieces; ++i) {
+      const char* piece = kPieces[random() % std::size(kPieces)];
+      // A Ctrl-Z is rare, so that most sources have lines after it to lose.
+      if (piece[0] == '\x1a' && random() % 4 != 0) continue;
+      source += piece;
+    }
+    const LineEndRule rule = static_cast<LineEndRule>(round % 3);
+    const std::size_t chunk = std::size_t{1} + random() % 90;
+    SCOPED_TRACE(testing::PrintToString(source) + " rule " +
+                 std::to_string(static_cast<int>(rule)) + " chunk " + std::to_string(chunk));
+    std::string outputs[2], consoles[2], warnings[2];
+    for (const bool line_at_a_time : {false, true}) {
+      TextWriter output(std::make_unique<StringSink>(&outputs[line_at_a_time]));
+      CapturedConsole console;
+      TextReader input(std::make_unique<MemorySource>(source, chunk));
+      SameReaderIncludes includes(files, input);
+      WarningList list;
+      Diagnostics diagnostics(list, 1000);
+      CompilerState state;
+      state.AnsiEnabled = round % 2 == 0;
+      state.OutputFile = &output;
+      state.console = &console;
+      state.includes = &includes;
+      state.diagnostics = &diagnostics;
+      state.source_name = "menu.src";
+      state.line_ends = rule;
+      state.line_at_a_time = line_at_a_time;
+      EXPECT_FALSE(CompileFile(state, input).failed());
+      EXPECT_EQ(0, output.Close());
+      consoles[line_at_a_time] = console.text();
+      for (const Warning& warning : list.warnings()) {
+        warnings[line_at_a_time] += FormatWarning(warning) + "\n";
+      }
+    }
+    ASSERT_EQ(outputs[true], outputs[false]);
+    ASSERT_EQ(consoles[true], consoles[false]);
+    ASSERT_EQ(warnings[true], warnings[false]);
+  }
+}
+
 }  // namespace
 }  // namespace vorn
