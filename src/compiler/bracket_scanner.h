@@ -203,6 +203,7 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
                                         std::size_t& pos, const BracketMap& map, Out& out) {
   const PackedNameIndex& names = PackedNames();
   const bool review = state.diagnostics != nullptr;
+  const bool ansi = state.AnsiEnabled;
   const char* const bytes = line.data();
   const std::size_t size = line.size();
   const std::size_t words = map.words();
@@ -233,11 +234,10 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
     }
     const std::string_view token(bytes + open + 1, close - open - 1);
     std::string_view code;
-    bool accepted = false;
+    bool accepted = false, review_token = false;
     char numbered[kNumberedCodeRoom];
-    state.review_token = false;
-    if (!TranslateUsualToken(state, token, size - open - 1, &code, &accepted, numbered,
-                             names)) {
+    if (!ReadUsualToken(token, size - open - 1, ansi, false, &code, &accepted, &review_token,
+                        numbered, names)) {
       break;
     }
     const char* const rest = bytes + at;
@@ -248,7 +248,8 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
     } else {
       out.AppendPadded(rest, close + 1 - at, readable);
     }
-    if (review && (state.review_token || unpaired)) {
+    if (review && (review_token || unpaired)) {
+      state.review_token = review_token;
       ReviewPiece(state, line, at, open - at, close - at, false, unpaired);
     }
     at = close + 1;

@@ -72,17 +72,19 @@ std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
 // keyword with numbers, fewer than 8 bytes readable) and leaves the state alone.
 // Tokens that name no keyword, and keywords with numbers, had cost the compiler about
 // 200 instructions each in TranslateTokenView; here they cost about 40 and 70.
-// `names` is PackedNames(), which a loop fetches once.
-VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_view token,
-                                            std::size_t readable, std::string_view* code,
-                                            bool* accepted, char* numbered,
-                                            const PackedNameIndex& names = PackedNames()) {
+// The reading itself takes the state's fields as values and sets *review where the
+// translator sets review_token, so that a loop keeps them in registers; `names` is
+// PackedNames(), which the loop fetches once.
+VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t readable,
+                                       bool ansi, bool include_pending, std::string_view* code,
+                                       bool* accepted, bool* review, char* numbered,
+                                       const PackedNameIndex& names) {
 #ifdef VORN_LITTLE_ENDIAN
   const std::size_t size = token.size();
   if (size == 0) {
-    state.review_token = true;
+    *review = true;
     *code = {};
-    *accepted = state.IncludePending;
+    *accepted = include_pending;
     return true;
   }
   if (readable < sizeof(std::uint64_t)) return false;
@@ -98,7 +100,7 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
     const PackedKeyword* const slot = names.Find(UpperCasedWord(packed), size);
     if (slot != nullptr) {
       if (slot->id == kIncludeKeyword) return false;
-      *code = YieldsCode(state, slot->id) ? std::string_view(slot->code, slot->code_size)
+      *code = (slot->id < kFirstScreenKeyword || ansi) ? std::string_view(slot->code, slot->code_size)
                                           : std::string_view();
       *accepted = true;
       return true;
@@ -107,9 +109,9 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   const std::uint64_t parens = BytesEqual(packed, OpenParen) & keep;
   if (parens == 0) {
     if (size <= kKeywordNameCapacity) {
-      state.review_token = true;
+      *review = true;
       *code = {};
-      *accepted = state.IncludePending;
+      *accepted = include_pending;
       return true;
     }
     // Longer than a name, and no "(" in it: its name is the part before its first space,
@@ -125,11 +127,11 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
                   : names.Find(UpperCasedWord(packed & (~std::uint64_t{0} >> (64 - 8 * word))),
                                word);
     if (slot != nullptr && slot->id == kIncludeKeyword) return false;
-    state.review_token = true;
+    *review = true;
     *code = {};
-    *accepted = state.IncludePending;
+    *accepted = include_pending;
     if (slot != nullptr) {
-      if (YieldsCode(state, slot->id)) *code = std::string_view(slot->code, slot->code_size);
+      if ((slot->id < kFirstScreenKeyword || ansi)) *code = std::string_view(slot->code, slot->code_size);
       *accepted = true;
     }
     return true;
@@ -156,16 +158,16 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   const PackedKeyword* const slot =
       names.Find(UpperCasedWord(packed & ((std::uint64_t{1} << (8 * open)) - 1)), open);
   if (slot == nullptr) {
-    state.review_token = true;
+    *review = true;
     *code = {};
-    *accepted = state.IncludePending;
+    *accepted = include_pending;
     return true;
   }
   const KeywordId id = slot->id;
   if (id < kFirstScreenKeyword || id == kIncludeKeyword) return false;
-  if (NumbersRead(id) < (second_size == 0 ? 1 : 2)) state.review_token = true;
+  if (NumbersRead(id) < (second_size == 0 ? 1 : 2)) *review = true;
   *code = {};
-  if (state.AnsiEnabled) {
+  if (ansi) {
     const std::string_view first(bytes + open + 1, first_size);
     const std::string_view second(bytes + pos - second_size, second_size);
     *code = std::string_view(numbered, PutNumberedCode(id, first, second, numbered));
@@ -174,10 +176,23 @@ VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_vi
   return true;
 #else
   // The plain path reads every token.
-  (void)state, (void)token, (void)readable, (void)code, (void)accepted, (void)numbered;
-  (void)names;
+  (void)token, (void)readable, (void)ansi, (void)include_pending, (void)code;
+  (void)accepted, (void)review, (void)numbered, (void)names;
   return false;
 #endif
+}
+
+VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_view token,
+                                            std::size_t readable, std::string_view* code,
+                                            bool* accepted, char* numbered,
+                                            const PackedNameIndex& names = PackedNames()) {
+  bool review = false;
+  if (!ReadUsualToken(token, readable, state.AnsiEnabled, state.IncludePending, code, accepted,
+                      &review, numbered, names)) {
+    return false;
+  }
+  if (review) state.review_token = true;
+  return true;
 }
 
 // The file name of an INCLUDE token whose argument list has been removed.
