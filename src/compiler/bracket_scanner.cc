@@ -42,16 +42,28 @@ void BracketMap::Build(std::string_view line, bool plain) {
                          _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)))}
                      << at;
     };
+    const auto mask_of = [](__m128i chunk, __m128i byte) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, byte)));
+    };
     for (; (word + 1) * 64 <= size_; ++word) {
-      Masks masks;
-      const char* const from = bytes + word * 64;
-      mark16(from, 0, masks);
-      mark16(from + 16, 16, masks);
-      mark16(from + 32, 32, masks);
-      mark16(from + 48, 48, masks);
-      opens_[word] = masks.opens;
-      closes_[word] = masks.closes;
-      if (masks.feeds != 0) feeds += PopCount64(masks.feeds);
+      const __m128i* const from = reinterpret_cast<const __m128i*>(bytes + word * 64);
+      const __m128i b0 = _mm_loadu_si128(from), b1 = _mm_loadu_si128(from + 1);
+      const __m128i b2 = _mm_loadu_si128(from + 2), b3 = _mm_loadu_si128(from + 3);
+      opens_[word] = std::uint64_t{mask_of(b0, open)} | std::uint64_t{mask_of(b1, open)} << 16 |
+                     std::uint64_t{mask_of(b2, open)} << 32 | std::uint64_t{mask_of(b3, open)} << 48;
+      closes_[word] = std::uint64_t{mask_of(b0, close)} |
+                      std::uint64_t{mask_of(b1, close)} << 16 |
+                      std::uint64_t{mask_of(b2, close)} << 32 |
+                      std::uint64_t{mask_of(b3, close)} << 48;
+      // LFs are rare in a source: one test for all four blocks.
+      const __m128i lfs = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(b0, lf), _mm_cmpeq_epi8(b1, lf)),
+          _mm_or_si128(_mm_cmpeq_epi8(b2, lf), _mm_cmpeq_epi8(b3, lf)));
+      if (_mm_movemask_epi8(lfs) != 0) {
+        feeds += PopCount64(std::uint64_t{mask_of(b0, lf)} | std::uint64_t{mask_of(b1, lf)} << 16 |
+                            std::uint64_t{mask_of(b2, lf)} << 32 |
+                            std::uint64_t{mask_of(b3, lf)} << 48);
+      }
     }
     if (word < words) {
       // The rest, 1 to 63 bytes, as bits 0 to rest-1 of the last word: whole 16-byte
