@@ -450,12 +450,14 @@ VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rul
   while (pos < length) {
     const std::size_t stretch_end = pos + consumer.Ready(length - pos);
     while (pos < stretch_end) {
-      const unsigned char b = static_cast<unsigned char>(data[pos]);
+      unsigned char b = static_cast<unsigned char>(data[pos]);
       if (!stops[b]) {
         const std::size_t run_end = PlainRunEnd(data, pos + 1, length, stops);
         consumer.OnText(std::string_view(data + pos, run_end - pos));
         pos = run_end;
-        continue;
+        // A plain run ends at a byte of the table, or at the stretch's end.
+        if (pos >= stretch_end) break;
+        b = static_cast<unsigned char>(data[pos]);
       }
       if (b == kEsc) {
         pos = ParseEscapeInLines(text, pos, rule, consumer);
