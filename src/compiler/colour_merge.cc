@@ -11,13 +11,25 @@ namespace {
 
 // The first ESC at or after `from`, or `size`. A line's sequences are a few bytes
 // apart, so a library call per search costs more than the search itself.
-std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
+VORN_ALWAYS_INLINE std::size_t NextEscape(const char* bytes, std::size_t from, std::size_t size) {
 #ifdef VORN_HAS_SSE2
   const __m128i escape = _mm_set1_epi8(kEsc);
   for (; from + 16 <= size; from += 16) {
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), escape)));
     if (mask != 0) return from + static_cast<std::size_t>(LowestBit(mask));
+  }
+  if (from >= size) return size;
+  if (size >= 16) {
+    // The last bytes in one load that ends at the line's end, without the bits of the
+    // bytes before `from`: a byte loop over every line's tail cost 0.3 instructions
+    // per input byte of vorncom /a.
+    const std::size_t last = size - 16;
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + last)),
+                              escape))) >>
+                          (from - last);
+    return mask != 0 ? from + static_cast<std::size_t>(LowestBit(mask)) : size;
   }
   for (; from < size; ++from) {
     if (bytes[from] == kEsc) return from;
