@@ -12,6 +12,7 @@ was missing.
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -221,13 +222,17 @@ def check_seams(checker, bin_dir, scratch):
         failures.add("blocks: the screen is %gx%g, expected 640x400" % (width, height))
         return
     red = tuple(pages.PALETTE[12])
+    kept = os.path.join(bin_dir, "html_page_seams")
+    shutil.rmtree(kept, ignore_errors=True)
     for scale in (1, 1.25, 1.5, 2, 3):
         # Only the pixels wholly inside the screen: its edges may fall inside a pixel.
         left, top = math.ceil(x * scale), math.ceil(y * scale)
         right, bottom = math.floor((x + width) * scale), math.floor((y + height) * scale)
         # A seam is in every screenshot; on a busy machine headless Chromium now and
         # then takes one before all of a large page is drawn, which a second one shows.
-        for attempt in range(3):
+        # Each screenshot that shows one is kept beside the programs and named in the
+        # log, to be looked at.
+        for attempt in range(1, 4):
             image = checker.browser.screenshot(page, int(x + width) + 8,
                                                int(y + height) + 8, scale=scale)
             pixels = image.load()
@@ -235,6 +240,12 @@ def check_seams(checker, bin_dir, scratch):
                      if pixels[px, py] != red]
             if not seams:
                 break
+            os.makedirs(kept, exist_ok=True)
+            shot = os.path.join(kept, "blocks-x%g-%d.png" % (scale, attempt))
+            image.save(shot)
+            print("blocks at device scale %g, screenshot %d: %d pixels of another colour, "
+                  "the first at %r (kept as %s)" % (scale, attempt, len(seams), seams[0],
+                                                   shot))
         if seams:
             failures.add("blocks at device scale %g: %d pixels of another colour inside the "
                          "screen, the first at %r" % (scale, len(seams), seams[0]))
