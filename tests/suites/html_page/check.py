@@ -228,11 +228,14 @@ def check_seams(checker, bin_dir, scratch):
         # Only the pixels wholly inside the screen: its edges may fall inside a pixel.
         left, top = math.ceil(x * scale), math.ceil(y * scale)
         right, bottom = math.floor((x + width) * scale), math.floor((y + height) * scale)
-        # A seam is in every screenshot; on a busy machine headless Chromium now and
-        # then takes one before all of a large page is drawn, which a second one shows.
-        # Each screenshot that shows one is kept beside the programs and named in the
-        # log, to be looked at.
-        for attempt in range(1, 4):
+        # A seam is in every screenshot. On a busy machine headless Chromium now and
+        # then takes one before all of a large page is drawn: tiles not drawn yet are
+        # black bands across the whole image, the page's margin (never black) too.
+        # Such a screenshot is taken again, up to 6 in all; one drawn whole that shows
+        # another colour counts, and 3 of them fail. Each screenshot that is not all
+        # red inside is kept beside the programs and named in the log.
+        drawn_with_seams = undrawn = 0
+        for attempt in range(1, 7):
             image = checker.browser.screenshot(page, int(x + width) + 8,
                                                int(y + height) + 8, scale=scale)
             pixels = image.load()
@@ -240,15 +243,24 @@ def check_seams(checker, bin_dir, scratch):
                      if pixels[px, py] != red]
             if not seams:
                 break
+            partly_drawn = any(pixels[1, py] == (0, 0, 0) for py in range(image.size[1]))
             os.makedirs(kept, exist_ok=True)
             shot = os.path.join(kept, "blocks-x%g-%d.png" % (scale, attempt))
             image.save(shot)
             print("blocks at device scale %g, screenshot %d: %d pixels of another colour, "
-                  "the first at %r (kept as %s)" % (scale, attempt, len(seams), seams[0],
-                                                   shot))
+                  "the first at %r%s (kept as %s)" %
+                  (scale, attempt, len(seams), seams[0],
+                   ", partly drawn: taken again" if partly_drawn else "", shot))
+            if partly_drawn:
+                undrawn += 1
+            else:
+                drawn_with_seams += 1
+                if drawn_with_seams == 3:
+                    break
         if seams:
             failures.add("blocks at device scale %g: %d pixels of another colour inside the "
-                         "screen, the first at %r" % (scale, len(seams), seams[0]))
+                         "screen, the first at %r (%d of the screenshots partly drawn)" %
+                         (scale, len(seams), seams[0], undrawn))
     print("checked the seams of blocks.ans at device scales 1, 1.25, 1.5, 2 and 3")
 
     nine = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf"
