@@ -160,5 +160,20 @@ TEST(MergeColourSequences, AgreesWithThePlainRule) {
   }
 }
 
+TEST(MergeColourSequences, FindsSequencesInEveryPlaceOfALinesTail) {
+  // The last ESC of a line is searched in one load that ends with the line: a pair, a
+  // single sequence or a lone ESC at every place of the last 16 bytes or more, after a
+  // plain run of every length.
+  const char* const kEnds[] = {ESC "[1m" ESC "[31m", ESC "[1m", ESC, ESC "[1m" ESC "[3"};
+  for (const char* const end : kEnds) {
+    for (std::size_t run = 0; run <= 40; ++run) {
+      for (std::size_t after = 0; after <= 20; ++after) {
+        const std::string line = std::string(run, 'x') + end + std::string(after, 'y');
+        ASSERT_EQ(PlainColourMerge(line), Merged(line)) << testing::PrintToString(line);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn
