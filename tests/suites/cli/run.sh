@@ -636,8 +636,10 @@ diff -r one default > /dev/null || fail "outputs differ between -j 1 and the def
 
 begin progress_bar_on_a_terminal
 mkfifo slow.src
-# A run that lasts: its input comes late, through a pipe.
-( sleep 0.8; for i in $(seq 2000); do printf 'line [RED]\r\n'; done ) > slow.src &
+# A run that lasts: its input comes through a pipe once its bar shows, so the bar is
+# the one of a run that has read nothing yet (bounded, 30 s).
+( for _ in $(seq 600); do grep -qa '0/1 files' terminal.txt 2>/dev/null && break; sleep 0.05; done
+  for i in $(seq 2000); do printf 'line [RED]\r\n'; done ) > slow.src &
 script -qec "$bin_dir/vorn compile -o out.ans slow.src" /dev/null < /dev/null > terminal.txt
 status=$?
 wait
