@@ -46,7 +46,14 @@ VORN_ALWAYS_INLINE std::size_t NextEscape(const char* bytes, std::size_t from, s
 // they store any, so the overlap of a compaction cannot spoil them.
 VORN_ALWAYS_INLINE void MoveDown(char* bytes, std::size_t to, std::size_t from, std::size_t count) {
   if (count < 4) {
-    for (std::size_t i = 0; i < count; ++i) bytes[to + i] = bytes[from + i];
+    // One to three bytes: the first, the middle and the last, without a loop.
+    if (count != 0) {
+      const char first = bytes[from], middle = bytes[from + count / 2];
+      const char last = bytes[from + count - 1];
+      bytes[to] = first;
+      bytes[to + count / 2] = middle;
+      bytes[to + count - 1] = last;
+    }
   } else if (count < 8) {
     std::uint32_t head, tail;
     std::memcpy(&head, bytes + from, 4);
