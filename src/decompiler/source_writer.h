@@ -128,6 +128,13 @@ class LinesWriter : public SourceWriter<Out, false> {
     if (keep_unknown_codes_) out_.Append(byte.data(), byte.size());
   }
   VORN_ALWAYS_INLINE bool OnLineEnd(bool ended) { return line_end_(out_, ended); }
+  // The plain path's event is written by a writer of its own, which alone is handed
+  // out of the loop: had this one been, its members (where the output is, where the
+  // text ends) would be read from memory around every event.
+  VORN_ALWAYS_INLINE std::size_t ParsePlainEscape(std::string_view text, std::size_t pos) {
+    SourceWriter<Out> writer(out_, text.data() + text.size(), keep_unknown_codes_);
+    return ParseEscapePlain(text, pos, writer);
+  }
 
  private:
   Out& out_;

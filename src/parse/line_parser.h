@@ -48,8 +48,12 @@ void ParseLinePlain(std::string_view line, Consumer& consumer);
 // makes consumer.OnLoneCode(bytes), the one byte. A Ctrl-Z ends the text, and the line
 // before it, if it has a byte, with OnLineEnd(false). Before each stretch of events,
 // consumer.Ready(n) says from how many of the n bytes left (at least one) they may
-// start before it is asked again. Returns where the parse stopped: the Ctrl-Z, or the
-// end of the last line end it passed.
+// start before it is asked again. A sequence that the usual path does not take is
+// read by consumer.ParsePlainEscape(text, pos), which gives its event with
+// ParseEscapePlain to a consumer of its own and returns where it ends: the loop's
+// consumer is never handed to code outside the loop, and its members can stay in
+// registers. Returns where the parse stopped: the Ctrl-Z, or the end of the last line
+// end it passed.
 template <typename Consumer>
 std::size_t ParseLines(std::string_view text, LineEndRule rule, Consumer& consumer);
 

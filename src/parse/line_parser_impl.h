@@ -427,9 +427,9 @@ VORN_ALWAYS_INLINE std::size_t ParseEscapeInLines(std::string_view text, std::si
   if (rest >= 2 && IsStringIntroducer(static_cast<unsigned char>(here[1]))) {
     std::size_t line_end = pos + 2;
     while (!LineEndsAt(text.data(), line_end, text.size(), rule)) ++line_end;
-    return ParseEscapePlain(text.substr(0, line_end), pos, consumer);
+    return consumer.ParsePlainEscape(text.substr(0, line_end), pos);
   }
-  return ParseEscapePlain(text, pos, consumer);
+  return consumer.ParsePlainEscape(text, pos);
 }
 
 }  // namespace parse_internal
