@@ -158,7 +158,10 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
   if (s[1] != '[') return 0;
   const ParseTables& tables = Tables();
   const unsigned char* const body = s + 2;
-  ScreenEvent event{};
+  // Its texts start empty by their own constructors; zeroing the whole event besides
+  // cost a fiftieth of the decompiler's instructions.
+  ScreenEvent event;
+  for (KeywordId& keyword : event.keywords) keyword = 0;
   event.count = 1;
   if (!IsDigit(body[0])) {
     event.keywords[0] = tables.letter_form[body[0]];
