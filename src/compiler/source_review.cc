@@ -389,8 +389,9 @@ bool ReviewTokenFully(CompilerState& state, std::string_view token, bool in_incl
 enum : unsigned { kNotReviewed = 0, kQuiet = 1, kOneWarning = 2 };
 constexpr std::size_t kReviewedSlots = 512;
 
-// From its first and last 8 bytes when it has that many: a byte loop over the tokens
-// that go to review cost about half of what a lookup takes.
+// From its first and last 8 bytes when it has that many, and from loads that meet or
+// overlap when it is shorter: a byte loop over the tokens that go to review cost about
+// half of what a lookup takes.
 std::size_t ReviewedSlotOf(std::string_view token) {
   const std::size_t size = token.size();
   std::uint64_t hash = size;
@@ -399,10 +400,35 @@ std::size_t ReviewedSlotOf(std::string_view token) {
     std::memcpy(&first, token.data(), sizeof first);
     std::memcpy(&last, token.data() + size - sizeof last, sizeof last);
     hash ^= first * 0x9E3779B97F4A7C15ull ^ last * 0xC2B2AE3D27D4EB4Full;
-  } else {
-    for (const char c : token) hash = (hash << 8 | static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  } else if (size >= 4) {
+    // Two 4-byte loads that meet or overlap: every byte, without a loop.
+    std::uint32_t first, last;
+    std::memcpy(&first, token.data(), sizeof first);
+    std::memcpy(&last, token.data() + size - sizeof last, sizeof last);
+    hash ^= (std::uint64_t{first} << 32 | last) * 0x9E3779B97F4A7C15ull;
+  } else if (size != 0) {
+    // One to three bytes: the first, the middle and the last.
+    const auto byte = [&token](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(token[i])};
+    };
+    hash ^= (byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16) * 0x9E3779B97F4A7C15ull;
   }
   return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 55) % kReviewedSlots;
+}
+
+// The full review of a token outside an include file, and its outcome kept in `slot`
+// when the next time can be told from it. Out of line, so that a remembered review
+// saves no registers for it.
+VORN_NOINLINE void ReviewAndRemember(CompilerState& state, std::string_view token,
+                                     bool after_esc, ReviewedToken& slot) {
+  const unsigned shift = after_esc ? 2 : 0;
+  Diagnostics& diagnostics = *state.diagnostics;
+  const std::size_t before = diagnostics.reported();
+  if (!ReviewTokenFully(state, token, false, after_esc)) return;
+  const std::size_t made = diagnostics.reported() - before;
+  if (made > 1) return;
+  const unsigned outcome = made == 0 ? kQuiet : kOneWarning;
+  slot.outcomes = static_cast<std::uint8_t>((slot.outcomes & ~(3u << shift)) | (outcome << shift));
 }
 
 }  // namespace
@@ -434,12 +460,7 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
     slot.size = static_cast<std::uint8_t>(token.size());
     slot.outcomes = 0;
   }
-  const std::size_t before = diagnostics.reported();
-  if (!ReviewTokenFully(state, token, in_include, after_esc)) return;
-  const std::size_t made = diagnostics.reported() - before;
-  if (made > 1) return;
-  const unsigned outcome = made == 0 ? kQuiet : kOneWarning;
-  slot.outcomes = static_cast<std::uint8_t>((slot.outcomes & ~(3u << shift)) | (outcome << shift));
+  ReviewAndRemember(state, token, after_esc, slot);
 }
 
 void ReviewPiece(CompilerState& state, std::string_view line, std::size_t pos,
