@@ -83,10 +83,13 @@ void EnterView() {
     key_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     key_mode.c_cc[VMIN] = 1;
     key_mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(tty, TCSANOW, &key_mode) == 0) in_key_mode = 1;
+    // Flagged first: a stop that comes between the change and the flag would leave
+    // the terminal in key mode while the job is stopped.
+    in_key_mode = 1;
+    if (::tcsetattr(tty, TCSANOW, &key_mode) != 0) in_key_mode = 0;
   }
-  WriteRaw(enter_bytes, enter_size);
   view_shown = 1;
+  WriteRaw(enter_bytes, enter_size);
 }
 
 void OnEnd(int signal_number) {

@@ -264,7 +264,7 @@ if wait_for "-- [PAUSE] line 5: any key, q quits --"; then
   if wait_for "[program stopped]"; then
     shows "[PAUSE]" && fail "Ctrl-Z at a pause left the status line"
     cmp -s "$work/stty.before" "$work/stty.stopped" ||
-      fail "the stopped view left the terminal mode changed"
+      fail "the stopped view left the terminal mode changed: $(cat "$work/stty.before") -> $(cat "$work/stty.stopped")"
     tmux -L "$socket" send-keys -t "$scenario" -l fg
     key Enter
     wait_for "-- [PAUSE] line 5: any key, q quits --" &&
