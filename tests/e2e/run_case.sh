@@ -137,6 +137,10 @@ fi
 expected_status=$(cat "$case_dir/expected.status")
 if [ "$status" != "$expected_status" ]; then
   echo "$name: exit status $status, expected $expected_status"
+  # Under an emulator, what went to standard error (wine's own messages too) says why.
+  if [ ${#emulator[@]} -gt 0 ] && [ -s "$scratch/stderr" ]; then
+    sed -n '1,12{s/^/    stderr: /;p}' "$scratch/stderr" | cat -v
+  fi
   failed=1
 fi
 if [ -d "$case_dir/expected" ]; then
