@@ -321,21 +321,28 @@ inline std::size_t PlainRunEnd(const char* data, std::size_t pos, std::size_t le
 
 }  // namespace parse_internal
 
+namespace parse_internal {
+
+// The usual shapes of the sequence at here, of which rest bytes are there: its length,
+// or 0 for any other shape. Near the text's end they are read from a copy with zeros
+// after it; a zero ends every shape, so no event reaches past the text.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseUsualEscapeAt(const char* here, std::size_t rest,
+                                                  Consumer& consumer) {
+  if (rest >= 32)
+    return ParseUsualEscape(reinterpret_cast<const unsigned char*>(here), here, consumer);
+  unsigned char copy[32] = {};
+  std::memcpy(copy, here, rest);
+  return ParseUsualEscape(copy, here, consumer);
+}
+
+}  // namespace parse_internal
+
 template <typename Consumer>
 VORN_ALWAYS_INLINE std::size_t ParseEscape(std::string_view line, std::size_t pos,
                                            Consumer& consumer) {
-  const std::size_t rest = line.size() - pos;
-  const char* const here = line.data() + pos;
-  std::size_t length;
-  if (rest >= 32) {
-    length = ParseUsualEscape(reinterpret_cast<const unsigned char*>(here), here, consumer);
-  } else {
-    // Near the line's end the usual shapes are read from a copy with zeros after it;
-    // a zero ends every shape, so no event reaches past the line.
-    unsigned char copy[32] = {};
-    std::memcpy(copy, here, rest);
-    length = ParseUsualEscape(copy, here, consumer);
-  }
+  const std::size_t length =
+      parse_internal::ParseUsualEscapeAt(line.data() + pos, line.size() - pos, consumer);
   if (length != 0) return pos + length;
   return ParseEscapePlain(line, pos, consumer);
 }
@@ -418,14 +425,7 @@ VORN_ALWAYS_INLINE std::size_t ParseEscapeInLines(std::string_view text, std::si
                                                   LineEndRule rule, Consumer& consumer) {
   const std::size_t rest = text.size() - pos;
   const char* const here = text.data() + pos;
-  std::size_t length;
-  if (rest >= 32) {
-    length = ParseUsualEscape(reinterpret_cast<const unsigned char*>(here), here, consumer);
-  } else {
-    unsigned char copy[32] = {};
-    std::memcpy(copy, here, rest);
-    length = ParseUsualEscape(copy, here, consumer);
-  }
+  const std::size_t length = ParseUsualEscapeAt(here, rest, consumer);
   if (length != 0) return pos + length;
   if (rest >= 2 && IsStringIntroducer(static_cast<unsigned char>(here[1]))) {
     std::size_t line_end = pos + 2;
