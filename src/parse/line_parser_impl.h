@@ -349,6 +349,30 @@ VORN_ALWAYS_INLINE std::size_t ParseEscape(std::string_view line, std::size_t po
 
 namespace parse_internal {
 
+// The host code of lead byte b at data[pos], whose letter is data[pos + 1].
+template <typename Consumer>
+VORN_ALWAYS_INLINE void EmitHostCode(const ParseTables& tables, const char* data,
+                                     std::size_t pos, unsigned char b, Consumer& consumer) {
+  const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
+  HostCodeEvent event;
+  event.keyword = (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
+  event.lead = b;
+  event.letter = letter;
+  event.bytes = std::string_view(data + pos, 2);
+  consumer.OnHostCode(event);
+}
+
+// The control byte b at data[pos].
+template <typename Consumer>
+VORN_ALWAYS_INLINE void EmitControl(const ParseTables& tables, const char* data,
+                                    std::size_t pos, unsigned char b, Consumer& consumer) {
+  ControlEvent event;
+  event.keyword = tables.single_byte[b];
+  event.byte = b;
+  event.bytes = std::string_view(data + pos, 1);
+  consumer.OnControl(event);
+}
+
 template <bool kUsualShapes, typename Consumer>
 VORN_ALWAYS_INLINE void ParseLineWith(std::string_view line, Consumer& consumer) {
   const ParseTables& tables = Tables();
@@ -370,24 +394,11 @@ VORN_ALWAYS_INLINE void ParseLineWith(std::string_view line, Consumer& consumer)
     }
     if (b == kControlF || b == kControlK) {
       // A ^F or ^K that ends its line makes no event.
-      if (pos + 1 < length) {
-        const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
-        HostCodeEvent event;
-        event.keyword =
-            (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
-        event.lead = b;
-        event.letter = letter;
-        event.bytes = std::string_view(data + pos, 2);
-        consumer.OnHostCode(event);
-      }
+      if (pos + 1 < length) EmitHostCode(tables, data, pos, b, consumer);
       pos += 2;
       continue;
     }
-    ControlEvent event;
-    event.keyword = tables.single_byte[b];
-    event.byte = b;
-    event.bytes = std::string_view(data + pos, 1);
-    consumer.OnControl(event);
+    EmitControl(tables, data, pos, b, consumer);
     ++pos;
   }
 }
@@ -472,23 +483,12 @@ VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rul
           ++pos;
           continue;
         }
-        const unsigned char letter = static_cast<unsigned char>(data[pos + 1]);
-        HostCodeEvent event;
-        event.keyword =
-            (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
-        event.lead = b;
-        event.letter = letter;
-        event.bytes = std::string_view(data + pos, 2);
-        consumer.OnHostCode(event);
+        EmitHostCode(tables, data, pos, b, consumer);
         pos += 2;
         continue;
       }
       if (tables.starts_code[b]) {
-        ControlEvent event;
-        event.keyword = tables.single_byte[b];
-        event.byte = b;
-        event.bytes = std::string_view(data + pos, 1);
-        consumer.OnControl(event);
+        EmitControl(tables, data, pos, b, consumer);
         ++pos;
         continue;
       }
