@@ -7,29 +7,16 @@
 
 #include "gtest/gtest.h"
 #include "text/os_file.h"
+#include "text/scratch_folder_test_support.h"
 
 namespace vorn {
 namespace {
 
 using Result = DosNameLookup::Result;
 
-// A scratch folder, made the working folder for the test and removed afterwards.
-class DosNames : public testing::Test {
+class DosNames : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vorn-dos-names.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    root_ = pattern;
-    char* const old = ::getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, old);
-    old_cwd_ = old;
-    ::free(old);
-    ASSERT_EQ(0, ::chdir(root_.c_str()));
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, ::chdir(old_cwd_.c_str()));
-    ASSERT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str()));
-  }
+  DosNames() : ScratchFolderTest("/tmp/vorn-dos-names.XXXXXX") {}
 
   static void Folder(const std::string& name) { ASSERT_EQ(0, ::mkdir(name.c_str(), 0755)); }
   static void File(const std::string& name) {
@@ -37,9 +24,6 @@ class DosNames : public testing::Test {
     ASSERT_LE(0, fd);
     ::close(fd);
   }
-
-  std::string root_;
-  std::string old_cwd_;
 };
 
 TEST_F(DosNames, EachPartExactlyOrAsTheOneEntryEqualToItInAnyCase) {

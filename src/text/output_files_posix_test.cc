@@ -16,27 +16,18 @@
 
 #include "gtest/gtest.h"
 #include "text/output_files.h"
+#include "text/scratch_folder_test_support.h"
 
 namespace vorn {
 namespace {
 
-// A scratch folder, made the working folder for the test and removed afterwards.
-class SafeOutputs : public testing::Test {
+class SafeOutputs : public ScratchFolderTest {
  protected:
+  SafeOutputs() : ScratchFolderTest("/tmp/vorn-safe-outputs.XXXXXX") {}
   void SetUp() override {
-    char pattern[] = "/tmp/vorn-safe-outputs.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    root_ = pattern;
-    char* const old = ::getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, old);
-    old_cwd_ = old;
-    ::free(old);
-    ASSERT_EQ(0, ::chdir(root_.c_str()));
+    ScratchFolderTest::SetUp();
+    if (HasFatalFailure()) return;
     PrepareSafeOutputs();
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, ::chdir(old_cwd_.c_str()));
-    ASSERT_EQ(0, std::system(("chmod -R u+rwX '" + root_ + "'; rm -rf '" + root_ + "'").c_str()));
   }
 
   static void Put(const std::string& name, const std::string& text, mode_t mode = 0644) {
@@ -77,9 +68,6 @@ class SafeOutputs : public testing::Test {
     const int written = sink->Write(text.data(), text.size());
     return written != 0 ? written : sink->Close();
   }
-
-  std::string root_;
-  std::string old_cwd_;
 };
 
 TEST_F(SafeOutputs, ANewOutputAppearsOnlyWhenCommitted) {
