@@ -97,7 +97,7 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
   const char* const bytes = token.data();
   if (size <= kKeywordNameCapacity) {
     // No name holds "(": a name found needs no look for one.
-    const PackedKeyword* const slot = names.Find(UpperCasedWord(packed), size);
+    const PackedKeyword* const slot = names.FindAnyCase(packed, size);
     if (slot != nullptr) {
       if (slot->id == kIncludeKeyword) return false;
       *code = (slot->id < kFirstScreenKeyword || ansi) ? std::string_view(slot->code, slot->code_size)
@@ -124,8 +124,7 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
         spaces != 0 ? LowestBit64(spaces) / 8 : bytes[sizeof packed] == ' ' ? sizeof packed : 0;
     const PackedKeyword* const slot =
         word == 0 ? nullptr
-                  : names.Find(UpperCasedWord(packed & (~std::uint64_t{0} >> (64 - 8 * word))),
-                               word);
+                  : names.FindAnyCase(packed & (~std::uint64_t{0} >> (64 - 8 * word)), word);
     if (slot != nullptr && slot->id == kIncludeKeyword) return false;
     *review = true;
     *code = {};
@@ -156,7 +155,7 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
   }
   if (pos + 1 != size || bytes[pos] != CloseParen) return false;
   const PackedKeyword* const slot =
-      names.Find(UpperCasedWord(packed & ((std::uint64_t{1} << (8 * open)) - 1)), open);
+      names.FindAnyCase(packed & ((std::uint64_t{1} << (8 * open)) - 1), open);
   if (slot == nullptr) {
     *review = true;
     *code = {};

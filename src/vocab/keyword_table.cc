@@ -85,6 +85,9 @@ PackedNameIndex::PackedNameIndex() {
   for (PackedKeyword& slot : slots_) slot = {~std::uint64_t{0}, {}, 0, 0, 0};
   for (KeywordId id = 1; id <= kLastKeyword; ++id) {
     const std::string_view name = KeywordById(id).name;
+    for (const char c : name) {
+      if ((c & 0x40) != 0 && !(c >= 'A' && c <= 'Z')) std::abort();  // see FindAnyCase
+    }
     const std::size_t at = SlotOf(PackKeywordName(name));
     PackedKeyword& slot = slots_[at];
     slot.packed = PackKeywordName(name);

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "parse/line_parser.h"
+#include "vocab/packed_keywords.h"
 
 namespace vorn {
 namespace {
@@ -182,6 +183,43 @@ TEST(KeywordTable, LookupTakesExactUpperCaseNamesOnly) {
   }
   ASSERT_TRUE(LookupKeyword("INCLUDE", &id));
   EXPECT_EQ(99, id);
+}
+
+// FindAnyCase must find what Find finds of the word upper-cased, and nothing else: every
+// name with each of its bytes (and one past it) replaced by every byte value, and in
+// mixed letter case.
+TEST(PackedNameIndex, FindsAnyCaseAsTheUpperCasedName) {
+  const PackedNameIndex& names = PackedNames();
+  const auto check = [&names](const std::string& word) {
+    std::string upper = word;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    ASSERT_EQ(names.Find(PackKeywordName(upper), word.size()),
+              names.FindAnyCase(PackKeywordName(word), word.size()))
+        << word;
+  };
+  for (KeywordId id = 1; id <= kLastKeyword; ++id) {
+    const std::string name = KeywordById(id).name;
+    for (std::size_t at = 0; at <= name.size() && at < kKeywordNameCapacity; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string word = name;
+        if (at == word.size()) word.push_back('A');
+        word[at] = static_cast<char>(byte);
+        check(word);
+      }
+    }
+    std::string lower = name, mixed = name;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] >= 'A' && name[i] <= 'Z') {
+        lower[i] = static_cast<char>(name[i] - 'A' + 'a');
+        if (i % 2 == 1) mixed[i] = lower[i];
+      }
+    }
+    check(lower);
+    check(mixed);
+    ASSERT_EQ(&names.ById(id), names.FindAnyCase(PackKeywordName(lower), name.size()));
+  }
 }
 
 }  // namespace
