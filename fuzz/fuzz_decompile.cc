@@ -2,7 +2,8 @@
 // dots, one CR LF output line per input line, the Ctrl-Z tail copied unchanged, and
 // lines of plain bytes unchanged. Each line's events are read by the usual and the
 // plain path of the parser, which must agree and cover the line's bytes in order; the
-// whole-buffer reading and the line loop must write the same, by every rule.
+// whole-buffer reading (by the decompiler's own loop and through the parser's events)
+// and the line loop must write the same, by every rule.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -157,11 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     vorn::DecompileSettings fast;
     fast.line_ends = rule;
     fast.keep_unknown_codes = rule != vorn::LineEndRule::kCr;
+    vorn::DecompileSettings by_events = fast;
+    by_events.through_events = true;
     vorn::DecompileSettings by_lines = fast;
     by_lines.line_at_a_time = true;
-    std::string fast_out, lines_out;
-    FUZZ_CHECK(decompile(fast, &fast_out) == decompile(by_lines, &lines_out));
+    std::string fast_out, events_out, lines_out;
+    const std::string lines_console = decompile(by_lines, &lines_out);
+    FUZZ_CHECK(decompile(fast, &fast_out) == lines_console);
+    FUZZ_CHECK(decompile(by_events, &events_out) == lines_console);
     FUZZ_CHECK(fast_out == lines_out);
+    FUZZ_CHECK(events_out == lines_out);
   }
 
   const std::vector<std::string> lines = vorn_fuzz::SplitTextLines(data);

@@ -106,8 +106,12 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
       VORN_RETURN_IF_FAILED(InputFile.ReadWholeLines(&lines), site::kDecompilerRead);
       if (!lines.empty()) {
         LineEnds line_ends{console, LineCount, ends_every_line, {}};
-        const std::size_t stop = DecodeLinesTo(lines, settings.line_ends, out,
-                                               settings.keep_unknown_codes, line_ends);
+        const std::size_t stop =
+            settings.through_events
+                ? DecodeLinesTo(lines, settings.line_ends, out, settings.keep_unknown_codes,
+                                line_ends)
+                : DecodeLinesDirectTo(lines, settings.line_ends, out,
+                                      settings.keep_unknown_codes, line_ends);
         VORN_RETURN_IF_STEP_FAILED(line_ends.failure);
         // A Ctrl-Z ends the text: it and what follows are read again from there.
         if (stop != lines.size()) InputFile.GiveBack(lines.size() - stop);

@@ -24,6 +24,10 @@ struct DecompileSettings {
   // Reads one line at a time instead of every whole line of the input buffer at once:
   // the plain framing, which the tests hold the fast one to.
   bool line_at_a_time = false;
+  // Writes every piece through the parser's events, as the line loop does, instead of
+  // the usual pieces from the decompiler's own loop: the plain path, which the tests
+  // hold the fast one to.
+  bool through_events = false;
 };
 
 // The source text of one compiled line (without its line end).
@@ -82,6 +86,12 @@ void DecodeLineTo(std::string_view CompiledLine, Out& out, bool keep_unknown_cod
 template <typename Out, typename LineEnd>
 std::size_t DecodeLinesTo(std::string_view lines, LineEndRule rule, Out& out,
                           bool keep_unknown_codes, LineEnd& line_end);
+// The same, with the usual pieces (plain runs, host codes, control bytes, the usual
+// sequences) written by the decompiler's own loop instead of through events. Out has
+// besides Room(), Next() and MovedTo(next), as LineBuilder has.
+template <typename Out, typename LineEnd>
+std::size_t DecodeLinesDirectTo(std::string_view lines, LineEndRule rule, Out& out,
+                                bool keep_unknown_codes, LineEnd& line_end);
 
 }  // namespace vorn
 

@@ -317,15 +317,22 @@ TEST(DecompileFile, CopiesCtrlZAndWhatFollows) {
 TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
   // Random texts thick with the bytes where lines end and sequences are cut: CR, LF and
   // Ctrl-Z beside ^F, ^K, ESC, strings and numbers, read by each rule in chunks that
-  // end lines anywhere, against the same texts read one line at a time.
+  // end lines anywhere, against the same texts read one line at a time. The whole
+  // buffer is read by the decompiler's own loop and through the parser's events; the
+  // own loop leaves a text's last bytes to the events, so some texts are long.
   const std::string pieces[] = {"\r", "\n", "\r\n", "\x1a", "\x06", "\x0b", "\x06" "A",
-                                "\x0b" "c", "\x01", ESC, ESC "[", ESC "[1;31m", ESC "[5",
-                                ESC "]0;t", "\x07", ESC "\\", ESC "[2J", ESC "[12;40H",
-                                ESC "[?7h", ESC " F", "x", "plain words ", ";", "9", "m"};
+                                "\x0b" "c", "\x06" "3", "\x01", "\x09", ESC, ESC "[",
+                                ESC "[1;31m", ESC "[5", ESC "[5;44;1;7m", ESC "[1;2;3;4;5m",
+                                ESC "[031m", ESC "[99m", ESC "[B", ESC "[12D", ESC "[s",
+                                ESC "]0;t", "\x07", ESC "\\", ESC "[2J", ESC "[2j",
+                                ESC "[12;40H", ESC "[12;40f", ESC "[;5H", ESC "[3Q", ESC "[1;x",
+                                ESC "[?7h", ESC " F", ESC "x", "x", "plain words ",
+                                "longer plain words that run past one block", "\xb0\xdb\xb2",
+                                ";", "9", "m"};
   std::mt19937 random(29);
   for (int round = 0; round < 3000; ++round) {
     std::string input;
-    const int count = static_cast<int>(random() % 40);
+    const int count = static_cast<int>(random() % (round % 2 == 0 ? 40 : 200));
     for (int i = 0; i < count; ++i) input += pieces[random() % std::size(pieces)];
     for (const LineEndRule rule :
          {LineEndRule::kCr, LineEndRule::kCrLf, LineEndRule::kCrLfOrLf}) {
@@ -333,6 +340,8 @@ TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
         DecompileSettings fast;
         fast.line_ends = rule;
         fast.keep_unknown_codes = keep;
+        DecompileSettings events = fast;
+        events.through_events = true;
         DecompileSettings lines = fast;
         lines.line_at_a_time = true;
         const std::size_t chunk = round % 3 == 0 ? TextReader::kBufferSize : 1 + random() % 9;
@@ -342,6 +351,9 @@ TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
                      ", chunks of " + std::to_string(chunk) + ", writer buffer " +
                      std::to_string(writer_size));
         const DecompileRun expected = Decompile(input, chunk, writer_size, lines);
+        const DecompileRun by_events = Decompile(input, chunk, writer_size, events);
+        ASSERT_EQ(expected.output, by_events.output);
+        ASSERT_EQ(expected.console, by_events.console);
         const DecompileRun run = Decompile(input, chunk, writer_size, fast);
         ASSERT_EQ(expected.output, run.output);
         ASSERT_EQ(expected.console, run.console);

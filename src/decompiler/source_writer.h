@@ -4,8 +4,11 @@
 #ifndef VORN_DECOMPILER_SOURCE_WRITER_H_
 #define VORN_DECOMPILER_SOURCE_WRITER_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "decompiler/line_decoder.h"
@@ -146,6 +149,202 @@ class LinesWriter : public SourceWriter<Out, false> {
 // gives no event: its events do not reach the line's end.
 bool EndsInLoneHostCode(std::string_view line);
 
+// ReadUsualEscape's findings written straight at `next` as keyword texts, which the
+// room is made for: no event is built and walked.
+struct KeywordTextSink {
+  const unsigned char* s;  // the ESC, with 32 bytes readable
+  char* next;
+
+  VORN_ALWAYS_INLINE void Put(const PaddedText& text) {
+    std::memcpy(next, text.text, kPaddedSize);
+    next += text.size;
+  }
+  // A number's (at most three) digits, from the sequence itself.
+  VORN_ALWAYS_INLINE void PutDigits(unsigned start, unsigned size) {
+    std::memcpy(next, s + 2 + start, 4);
+    next += size;
+  }
+  VORN_ALWAYS_INLINE std::size_t Keywords(std::uint32_t keywords, unsigned count,
+                                          unsigned length) {
+    do {
+      Put(kKeywordTexts.plain[keywords & 0xFFu]);
+      keywords >>= 8;
+    } while (--count != 0);
+    return length;
+  }
+  VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
+                                         unsigned length) {
+    Put(kKeywordTexts.open[keyword]);
+    PutDigits(0, places.first_size);
+    if (places.second_size != 0) {
+      Put(kKeywordTexts.comma);
+      PutDigits(places.second_start, places.second_size);
+    }
+    Put(kKeywordTexts.close);
+    return length;
+  }
+  VORN_ALWAYS_INLINE std::size_t Foreign(unsigned end) {
+    return parse_internal::ParseForeignNumbers(s + 2, reinterpret_cast<const char*>(s), end,
+                                               *this);
+  }
+  // A foreign sequence is kept as its bytes; this one has at most 14.
+  VORN_ALWAYS_INLINE void OnForeign(const ForeignEvent& event) {
+    std::memcpy(next, s, kPaddedSize);
+    next += event.bytes.size();
+  }
+};
+
+// The decompiler's own loop over a text of whole lines: what ParseLines and LinesWriter
+// write, with the usual pieces (plain runs, host codes, control bytes and the usual
+// sequences) written in the loop through a local output pointer, the sequences'
+// keyword texts straight from the table, and every other piece by the events. With the
+// output position in a register instead of the line builder's memory, and no event
+// built and walked for the usual pieces, it took a tenth off the decompiler's
+// instructions.
+template <typename Out, typename LineEnd>
+class LinesLoop {
+ public:
+  // The usual pieces read up to this many bytes from their start; the last ones of the
+  // text are left to ParseLines, which never reads past it.
+  static constexpr std::size_t kTail = 32;
+
+  // A sequence that ReadUsualEscape does not take, read by the events.
+  VORN_NOINLINE static std::size_t PlainEscape(std::string_view text, std::size_t pos,
+                                               LineEndRule rule, Out& out,
+                                               bool keep_unknown_codes, LineEnd& line_end) {
+    LinesWriter<Out, LineEnd> writer(out, text.data() + text.size(), keep_unknown_codes,
+                                     line_end);
+    return parse_internal::ParseEscapeInLines(text, pos, rule, writer);
+  }
+
+  static std::size_t Decode(std::string_view text, LineEndRule rule, Out& out,
+                            bool keep_unknown_codes, LineEnd& line_end) {
+    using namespace parse_internal;
+    const ParseTables& tables = Tables();
+    const KeywordTexts& texts = kKeywordTexts;
+    const std::array<bool, 256>& stops =
+        rule == LineEndRule::kCrLfOrLf ? tables.stops_at_cr_or_lf : tables.stops_at_cr;
+    const char* const data = text.data();
+    const std::size_t length = text.size();
+    std::size_t pos = 0;
+    std::size_t line_start = 0;
+    while (length - pos > kTail) {
+      if (out.Room() < kStretchSlack + kPaddedSize) out.Reserve(kStretchRoom);
+      const std::size_t stretch = (out.Room() - kStretchSlack) / kPaddedSize;
+      const std::size_t stretch_end = std::min(pos + stretch, length - kTail);
+      char* next = out.Next();
+      while (pos < stretch_end) {
+        unsigned char b = static_cast<unsigned char>(data[pos]);
+        if (!stops[b]) {
+          // A run ends at a byte of the table, or goes on in the next stretch; a piece
+          // that starts past the stretch's end waits for the next one too.
+          if (!PlainRun(data, stops, stretch_end, next, &pos) || pos >= stretch_end) continue;
+          b = static_cast<unsigned char>(data[pos]);
+        }
+        const char* const here = data + pos;
+        if (b == kEsc) {
+          KeywordTextSink sink{reinterpret_cast<const unsigned char*>(here), next};
+          const std::size_t size = ReadUsualEscape(sink.s, sink);
+          if (size != 0) {
+            next = sink.next;
+            pos += size;
+            continue;
+          }
+          out.MovedTo(next);
+          pos = PlainEscape(text, pos, rule, out, keep_unknown_codes, line_end);
+          next = out.Next();
+          continue;
+        }
+        if (b == kControlF || b == kControlK) {
+          if (LineEndsAt(data, pos + 1, length, rule)) {
+            // A ^F or ^K last on its line adds nothing, or itself.
+            if (keep_unknown_codes) *next++ = static_cast<char>(b);
+            ++pos;
+            continue;
+          }
+          const unsigned char letter = static_cast<unsigned char>(here[1]);
+          const KeywordId keyword =
+              (b == kControlF ? tables.after_control_f : tables.after_control_k)[letter];
+          // A ^F or ^K whose letter has no row adds nothing, or its own two bytes.
+          if (keyword == 0 && keep_unknown_codes) {
+            std::memcpy(next, here, kPaddedSize);
+            next += 2;
+          } else {
+            Put(texts.plain[static_cast<std::size_t>(keyword)], next);
+          }
+          pos += 2;
+          continue;
+        }
+        if (tables.starts_code[b]) {
+          Put(texts.plain[tables.single_byte[b]], next);
+          ++pos;
+          continue;
+        }
+        out.MovedTo(next);
+        if (b == static_cast<unsigned char>(kCtrlZ)) {
+          if (pos != line_start) line_end(out, false);
+          return pos;
+        }
+        const std::size_t end_size = LineEndSize(data, pos, length, rule);
+        if (end_size == 0) {
+          // A CR that ends no line by this rule is a byte of its line.
+          next = out.Next();
+          PlainRun(data, stops, stretch_end, next, &pos);
+          continue;
+        }
+        pos += end_size;
+        line_start = pos;
+        if (!line_end(out, true)) return pos;
+        next = out.Next();
+      }
+      out.MovedTo(next);
+    }
+    // The text's last bytes, by the events.
+    LinesWriter<Out, LineEnd> writer(out, data + length, keep_unknown_codes, line_end);
+    return pos + ParseLines(text.substr(pos), rule, writer, pos != line_start);
+  }
+
+ private:
+  static constexpr std::size_t kStretchSlack = LinesWriter<Out, LineEnd>::kStretchSlack;
+  static constexpr std::size_t kStretchRoom = LinesWriter<Out, LineEnd>::kStretchRoom;
+
+  VORN_ALWAYS_INLINE static void Put(const PaddedText& text, char*& next) {
+    std::memcpy(next, text.text, kPaddedSize);
+    next += text.size;
+  }
+
+  // The plain run from data[*pos] on (its first byte is one of it whatever it is),
+  // copied to next 16 bytes at a time as it is scanned, which saves finding its end
+  // first. Every block starts before stretch_end: the stretch's room and the text's
+  // tail leave room and readable bytes for it. True when the run ends at a byte of
+  // `stops` (*pos is then that byte's place); false when it goes on past the stretch
+  // (*pos is then the next block's start).
+  VORN_ALWAYS_INLINE static bool PlainRun(const char* data, const std::array<bool, 256>& stops,
+                                          std::size_t stretch_end, char*& next,
+                                          std::size_t* pos) {
+    const std::size_t start = *pos;
+    std::size_t block = start;
+    unsigned low = CopyBlockFlaggingLow(data + block, next) & ~1u;
+    for (;;) {
+      for (; low != 0; low &= low - 1) {
+        const std::size_t stop = block + LowestBit(low);
+        if (stops[static_cast<unsigned char>(data[stop])]) {
+          next += stop - start;
+          *pos = stop;
+          return true;
+        }
+      }
+      block += 16;
+      if (block >= stretch_end) {
+        next += block - start;
+        *pos = block;
+        return false;
+      }
+      low = CopyBlockFlaggingLow(data + block, next + (block - start));
+    }
+  }
+};
+
 }  // namespace internal
 
 template <typename Out>
@@ -172,6 +371,16 @@ std::size_t DecodeLinesTo(std::string_view lines, LineEndRule rule, Out& output,
   internal::LinesWriter<Out, LineEnd> writer(out, lines.data() + lines.size(),
                                              keep_unknown_codes, line_end);
   const std::size_t stop = ParseLines(lines, rule, writer);
+  output = out;
+  return stop;
+}
+
+template <typename Out, typename LineEnd>
+std::size_t DecodeLinesDirectTo(std::string_view lines, LineEndRule rule, Out& output,
+                                bool keep_unknown_codes, LineEnd& line_end) {
+  Out out = output;
+  const std::size_t stop =
+      internal::LinesLoop<Out, LineEnd>::Decode(lines, rule, out, keep_unknown_codes, line_end);
   output = out;
   return stop;
 }

@@ -53,9 +53,11 @@ void ParseLinePlain(std::string_view line, Consumer& consumer);
 // ParseEscapePlain to a consumer of its own and returns where it ends: the loop's
 // consumer is never handed to code outside the loop, and its members can stay in
 // registers. Returns where the parse stopped: the Ctrl-Z, or the end of the last line
-// end it passed.
+// end it passed. `in_line`: the text starts inside a line whose first bytes were
+// parsed before (a Ctrl-Z right at its start still ends that line).
 template <typename Consumer>
-std::size_t ParseLines(std::string_view text, LineEndRule rule, Consumer& consumer);
+std::size_t ParseLines(std::string_view text, LineEndRule rule, Consumer& consumer,
+                       bool in_line = false);
 
 // Parses the escape sequence whose ESC is at line[pos] and returns the position right
 // after its last byte. ParseEscape takes the usual shapes from masks first.

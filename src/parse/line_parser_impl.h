@@ -145,30 +145,37 @@ VORN_ALWAYS_INLINE std::size_t ParseForeignNumbers(const unsigned char* body, co
 
 }  // namespace parse_internal
 
+// The numbers of a move or a GOTOXY, as offsets from the byte after ESC[: the first
+// starts there; `second_size` is 0 for a move.
+struct NumberPlaces {
+  unsigned first_size;
+  unsigned second_start;
+  unsigned second_size;
+};
+
 // The usual sequences, from ESC at s[0] with 32 bytes readable (zeros past the line's
 // end): ESC "[" and a letter, or one to four numbers of one to three digits that end in
 // a recognised final byte. The numbers are found from the masks of their bytes, without
-// a branch on their count or lengths, which vary from one sequence to the next. `line`
-// holds the same bytes from s on; the event's texts view it. Returns the length of the
-// sequence, or 0 with no event for any other shape: the plain path decides those.
-template <typename Consumer>
-VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const char* line,
-                                                Consumer& consumer) {
+// a branch on their count or lengths, which vary from one sequence to the next. What it
+// finds goes to one member of `sink`, which returns the sequence's length:
+//   Keywords(keywords, count, length)   one to four keywords without numbers, the first
+//                                       in the lowest byte of `keywords` (a letter form,
+//                                       a fixed sequence, a colour list)
+//   Numbers(keyword, places, length)    a move with its number, or a GOTOXY
+//   Foreign(end)                        ESC[ and `end` digits and ";"s that are no
+//                                       recognised sequence: its length, or 0
+// Returns that length, or 0 for any other shape: the plain path decides those. The
+// events' parser and the decompiler's own loop both read the sequences here.
+template <typename Sink>
+VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sink) {
   using namespace parse_internal;
   if (s[1] != '[') return 0;
   const ParseTables& tables = Tables();
   const unsigned char* const body = s + 2;
-  // Its texts start empty by their own constructors; zeroing the whole event besides
-  // cost a fiftieth of the decompiler's instructions.
-  ScreenEvent event;
-  for (KeywordId& keyword : event.keywords) keyword = 0;
-  event.count = 1;
   if (!IsDigit(body[0])) {
-    event.keywords[0] = tables.letter_form[body[0]];
-    if (event.keywords[0] == 0) return 0;
-    event.bytes = std::string_view(line, 3);
-    consumer.OnScreen(event);
-    return 3;
+    const unsigned keyword = tables.letter_form[body[0]];
+    if (keyword == 0) return 0;
+    return sink.Keywords(keyword, 1, 3);
   }
   const ByteMasks masks = MasksOf(body);
   // The first byte that is neither a digit nor ";" ends the numbers. Their layout comes
@@ -181,11 +188,11 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
   const unsigned semicolons = masks.semicolons & ((1u << end) - 1);
   const std::uint32_t layout = kNumberLayouts[semicolons | (1u << end)];
   const unsigned char final_byte = body[end];
-  if (layout == 0) return ParseForeignNumbers(body, line, end, consumer);
-  const std::size_t length = 3 + end;
-  const char* const numbers = line + 2;
+  if (layout == 0) return sink.Foreign(end);
+  const unsigned length = 3 + end;
+  const unsigned count = layout & 7u;
   if (final_byte == 'm') {
-    const unsigned count = layout & 7u;
+    std::uint32_t keywords = 0;
     std::uint32_t fields = layout >> 3;
     for (unsigned index = 0; index < count; ++index, fields >>= 6) {
       const unsigned start = fields & 15u;
@@ -199,7 +206,7 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       std::memcpy(&word, body + start + size - 3, sizeof word);
       static constexpr std::uint32_t kDigitsOfSize[4] = {0, 0x0F0000, 0x0F0F00, 0x0F0F0F};
       const std::uint64_t digits = word & kDigitsOfSize[size];
-      const std::uint8_t keyword =
+      const std::uint32_t keyword =
           tables.colour_by_digits[static_cast<unsigned>(digits * 0x1001001u >> 16) & 0xFFFu];
 #else
       const unsigned first = body[start] - unsigned{'0'};
@@ -207,43 +214,83 @@ VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const ch
       const unsigned three = two * 10 + (body[start + 2] - unsigned{'0'});
       // Past a shorter number the bytes are a ";" or the final byte; the size picks.
       const unsigned value = size == 1 ? first : size == 2 ? two : three;
-      const std::uint8_t keyword = tables.colour[value];
+      const std::uint32_t keyword = tables.colour[value];
 #endif
-      if (keyword == 0) return ParseForeignNumbers(body, line, end, consumer);
-      event.keywords[index] = keyword;
+      if (keyword == 0) return sink.Foreign(end);
+      keywords |= keyword << (8 * index);
     }
-    event.count = static_cast<std::uint8_t>(count);
-    event.bytes = std::string_view(line, length);
-    consumer.OnScreen(event);
-    return length;
+    return sink.Keywords(keywords, count, length);
   }
   // A sequence with fixed numbers (ESC[2J) comes before the moves, as on the plain
   // path.
   for (std::size_t i = 0; tables.ends_fixed[final_byte] && i < tables.fixed_count; ++i) {
     const ParseTables::Fixed& fixed = tables.fixed[i];
     if (final_byte == fixed.final_byte && end == fixed.size &&
-        std::memcmp(numbers, fixed.parameters, end) == 0) {
-      event.keywords[0] = fixed.keyword;
-      event.bytes = std::string_view(line, length);
-      consumer.OnScreen(event);
-      return length;
+        std::memcmp(body, fixed.parameters, end) == 0) {
+      return sink.Keywords(fixed.keyword, 1, length);
     }
   }
   // A move has one number, GOTOXY two.
-  const unsigned count = layout & 7u;
-  if (count > 2) return ParseForeignNumbers(body, line, end, consumer);
-  event.numbers[0] = std::string_view(numbers, (layout >> 7) & 3u);
-  if (count == 2) {
-    event.keywords[0] = tables.two_number_form[final_byte];
-    if (event.keywords[0] == 0) return ParseForeignNumbers(body, line, end, consumer);
-    event.numbers[1] = std::string_view(numbers + ((layout >> 9) & 15u), (layout >> 13) & 3u);
-  } else {
-    event.keywords[0] = tables.one_number_form[final_byte];
-    if (event.keywords[0] == 0) return ParseForeignNumbers(body, line, end, consumer);
+  if (count > 2) return sink.Foreign(end);
+  const unsigned keyword =
+      (count == 2 ? tables.two_number_form : tables.one_number_form)[final_byte];
+  if (keyword == 0) return sink.Foreign(end);
+  const NumberPlaces places{(layout >> 7) & 3u, count == 2 ? (layout >> 9) & 15u : 0,
+                            count == 2 ? (layout >> 13) & 3u : 0};
+  return sink.Numbers(keyword, places, length);
+}
+
+namespace parse_internal {
+
+// ReadUsualEscape's findings as the consumer's events; `line` holds the bytes from the
+// ESC on, which the events view.
+template <typename Consumer>
+struct EventSink {
+  const unsigned char* body;
+  const char* line;
+  Consumer& consumer;
+
+  VORN_ALWAYS_INLINE std::size_t Keywords(std::uint32_t keywords, unsigned count,
+                                          unsigned length) {
+    // Its texts start empty by their own constructors; zeroing the whole event besides
+    // cost a fiftieth of the decompiler's instructions.
+    ScreenEvent event;
+    for (int i = 0; i < ScreenEvent::kMaxKeywords; ++i, keywords >>= 8) {
+      event.keywords[i] = static_cast<KeywordId>(keywords & 0xFFu);
+    }
+    event.count = static_cast<std::uint8_t>(count);
+    event.bytes = std::string_view(line, length);
+    consumer.OnScreen(event);
+    return length;
   }
-  event.bytes = std::string_view(line, length);
-  consumer.OnScreen(event);
-  return length;
+  VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
+                                         unsigned length) {
+    ScreenEvent event;
+    for (KeywordId& id : event.keywords) id = 0;
+    event.keywords[0] = static_cast<KeywordId>(keyword);
+    event.count = 1;
+    event.numbers[0] = std::string_view(line + 2, places.first_size);
+    if (places.second_size != 0) {
+      event.numbers[1] = std::string_view(line + 2 + places.second_start, places.second_size);
+    }
+    event.bytes = std::string_view(line, length);
+    consumer.OnScreen(event);
+    return length;
+  }
+  VORN_ALWAYS_INLINE std::size_t Foreign(unsigned end) {
+    return ParseForeignNumbers(body, line, end, consumer);
+  }
+};
+
+}  // namespace parse_internal
+
+// The usual sequences as events: ReadUsualEscape's shapes, each given to the consumer.
+// `line` holds the same bytes as s from s on; the events' texts view it.
+template <typename Consumer>
+VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const char* line,
+                                                Consumer& consumer) {
+  parse_internal::EventSink<Consumer> sink{s + 2, line, consumer};
+  return ReadUsualEscape(s, sink);
 }
 
 // What the plain path found: one event, and where the sequence ends.
@@ -452,7 +499,7 @@ VORN_ALWAYS_INLINE std::size_t ParseEscapeInLines(std::string_view text, std::si
 // searches a line and the calls around them) cost a seventh of the decompiler's time.
 template <typename Consumer>
 VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rule,
-                                          Consumer& consumer) {
+                                          Consumer& consumer, bool in_line) {
   using namespace parse_internal;
   const ParseTables& tables = Tables();
   const std::array<bool, 256>& stops =
@@ -460,7 +507,8 @@ VORN_ALWAYS_INLINE std::size_t ParseLines(std::string_view text, LineEndRule rul
   const char* const data = text.data();
   const std::size_t length = text.size();
   std::size_t pos = 0;
-  std::size_t line_start = 0;
+  // No position is the start of a line that began before the text.
+  std::size_t line_start = in_line ? length + 1 : 0;
   while (pos < length) {
     const std::size_t stretch_end = pos + consumer.Ready(length - pos);
     while (pos < stretch_end) {

@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "parse/line_parser.h"
+#include "text/fast_bytes.h"
 
 namespace vorn {
 namespace {
@@ -59,6 +60,38 @@ TEST(PlainRunEnd, AgreesWithAByteLoop) {
     const std::size_t start = data.empty() ? 0 : random() % (data.size() + 1);
     CheckScans(data, start, testing::PrintToString(data) + " from " + std::to_string(start));
     if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The copy of a block with its low bytes flagged, by 16 bytes at once and one byte at
+// a time, against a byte loop: each byte value at each place, and random blocks.
+TEST(CopyBlockFlaggingLow, AgreesWithAByteLoop) {
+  std::mt19937 random(5);
+  const auto check = [](const std::string& block) {
+    unsigned expected = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+      expected |= unsigned{static_cast<unsigned char>(block[i]) < 28} << i;
+    }
+    char copies[2][16] = {};
+    EXPECT_EQ(expected, CopyBlockFlaggingLow(block.data(), copies[0]))
+        << testing::PrintToString(block);
+    EXPECT_EQ(expected, CopyBlockFlaggingLow<true>(block.data(), copies[1]))
+        << testing::PrintToString(block) << " (bytes)";
+    EXPECT_EQ(block, std::string(copies[0], 16));
+    EXPECT_EQ(block, std::string(copies[1], 16));
+  };
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t at = 0; at < 16; ++at) {
+      std::string block(16, 'a');
+      block[at] = static_cast<char>(value);
+      block[15 - at] = static_cast<char>(255 - value);
+      check(block);
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::string block(16, ' ');
+    for (char& c : block) c = static_cast<char>(random() % 3 == 0 ? random() % 32 : random());
+    check(block);
   }
 }
 

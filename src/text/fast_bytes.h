@@ -104,6 +104,29 @@ constexpr std::uint64_t UpperCasedWord(std::uint64_t word) {
   return word - (lower >> 2);
 }
 
+// Copies the 16 bytes at `from` to `to` and returns the bit set of those below 28
+// (bit i for from[i]): every byte that starts a code or may end a line is one. A plain
+// run is so copied as it is scanned, with one load a block for both. kBytes: one byte
+// at a time, the only way without SSE2.
+template <bool kBytes = false>
+inline unsigned CopyBlockFlaggingLow(const char* from, char* to) {
+#ifdef VORN_HAS_SSE2
+  if (!kBytes) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    // The bytes up to 27 are the ones that their unsigned minimum with 27 keeps.
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(27)), bytes)));
+  }
+#endif
+  std::memcpy(to, from, 16);
+  unsigned low = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    low |= unsigned{static_cast<unsigned char>(from[i]) < 28} << i;
+  }
+  return low;
+}
+
 // The length of `data` through its last byte `c`, 0 when there is none; eight bytes at
 // a time from the end. The reader finds the last whole line of its buffer so, which is
 // most often within a line's length of the end.

@@ -297,6 +297,15 @@ class LineBuilder {
 
   // The bytes that can be put without a Reserve.
   std::size_t Room() const { return room(); }
+  // Where the next byte goes, for a loop that writes within Room() through a pointer of
+  // its own and hands back where it got to with MovedTo: a local pointer can stay in a
+  // register, where this builder's, once the builder is handed to a call, is read and
+  // stored around every copy.
+  char* Next() const { return next_; }
+  void MovedTo(char* next) {
+    assert(next >= next_ && next <= limit_);
+    next_ = next;
+  }
   // Makes room for `size` bytes, to be written with the two calls after it.
   void Reserve(std::size_t size) {
     if (room() < size) *this = WithRoom(*this, size);
