@@ -201,9 +201,9 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
 template <class Out>
 VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view line,
                                         std::size_t& pos, const BracketMap& map, Out& out) {
-  const PackedNameIndex& names = PackedNames();
   const bool review = state.diagnostics != nullptr;
   const bool ansi = state.AnsiEnabled;
+  const PackedNameIndex& names = PackedNames(ansi);
   const char* const bytes = line.data();
   const std::size_t size = line.size();
   const std::size_t words = map.words();
@@ -225,7 +225,7 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
     if (opens != 0) {
       const unsigned open_bit = HighestBit64(opens);
       open = word * 64 + open_bit;
-      unpaired = (opens ^ (std::uint64_t{1} << open_bit)) != 0 ||
+      unpaired = (opens & (opens - 1)) != 0 ||  // another open bracket below the last
                  (word != at_word && map.AnyOpen(at, word * 64));
     } else {
       open = map.LastOpen(at, word * 64);

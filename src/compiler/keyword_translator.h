@@ -74,7 +74,7 @@ std::size_t PutNumberedCode(KeywordId id, std::string_view first_argument,
 // 200 instructions each in TranslateTokenView; here they cost about 40 and 70.
 // The reading itself takes the state's fields as values and sets *review where the
 // translator sets review_token, so that a loop keeps them in registers; `names` is
-// PackedNames(), which the loop fetches once.
+// PackedNames(ansi), which the loop fetches once.
 VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t readable,
                                        bool ansi, bool include_pending, std::string_view* code,
                                        bool* accepted, bool* review, char* numbered,
@@ -100,8 +100,7 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
     const PackedKeyword* const slot = names.FindAnyCase(packed, size);
     if (slot != nullptr) {
       if (slot->id == kIncludeKeyword) return false;
-      *code = (slot->id < kFirstScreenKeyword || ansi) ? std::string_view(slot->code, slot->code_size)
-                                          : std::string_view();
+      *code = std::string_view(slot->code, slot->code_size);
       *accepted = true;
       return true;
     }
@@ -130,7 +129,7 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
     *code = {};
     *accepted = include_pending;
     if (slot != nullptr) {
-      if ((slot->id < kFirstScreenKeyword || ansi)) *code = std::string_view(slot->code, slot->code_size);
+      *code = std::string_view(slot->code, slot->code_size);
       *accepted = true;
     }
     return true;
@@ -183,11 +182,10 @@ VORN_ALWAYS_INLINE bool ReadUsualToken(std::string_view token, std::size_t reada
 
 VORN_ALWAYS_INLINE bool TranslateUsualToken(CompilerState& state, std::string_view token,
                                             std::size_t readable, std::string_view* code,
-                                            bool* accepted, char* numbered,
-                                            const PackedNameIndex& names = PackedNames()) {
+                                            bool* accepted, char* numbered) {
   bool review = false;
   if (!ReadUsualToken(token, readable, state.AnsiEnabled, state.IncludePending, code, accepted,
-                      &review, numbered, names)) {
+                      &review, numbered, PackedNames(state.AnsiEnabled))) {
     return false;
   }
   if (review) state.review_token = true;

@@ -68,7 +68,7 @@ const KeywordEntry ScreenKeywordTable[32] = {
     {98, "RESET", "[0m", 0},       {99, "INCLUDE", "", -1},
 };
 
-PackedNameIndex::PackedNameIndex() {
+PackedNameIndex::PackedNameIndex(bool screen_codes) {
   // The first multiplier tried is known to spread the current names over distinct
   // slots; the search keeps that true if the vocabulary changes.
   for (std::uint64_t multiplier = 0x9e3779b97f4b6d37ull;; multiplier += 2) {
@@ -93,7 +93,8 @@ PackedNameIndex::PackedNameIndex() {
     slot.packed = PackKeywordName(name);
     slot.size = static_cast<std::uint8_t>(name.size());
     slot.id = static_cast<std::uint8_t>(id);
-    const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
+    const bool empty = id == kIncludeKeyword || (id >= kFirstScreenKeyword && !screen_codes);
+    const std::string code = empty ? std::string() : KeywordCode(id);
     if (code.size() > sizeof slot.code) std::abort();  // a code text must fit its slot
     std::memcpy(slot.code, code.data(), code.size());
     slot.code_size = static_cast<std::uint8_t>(code.size());
