@@ -6,7 +6,61 @@
 
 namespace vorn {
 
-void BracketMap::Build(std::string_view line, bool plain) {
+#ifdef VORN_HAS_AVX2
+// Build's marking 32 bytes a load, for lines of at least 32 bytes: whole words of the
+// map from two loads, the last word from 32-byte loads that end with the line, as the
+// 16-byte marking does. Half the compares and masks of that: saves the compiler about
+// 0.33 instructions per input byte of its benchmark.
+VORN_AVX2_FUNCTION void BracketMap::BuildAvx2(const char* bytes) {
+  const std::size_t size = size_, words = (size + 63) / 64;
+  const __m256i open = _mm256_set1_epi8(OpenBracket);
+  const __m256i close = _mm256_set1_epi8(CloseBracket);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+#define VORN_MASK32(chunk, byte) \
+  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, byte)))}
+  std::size_t feeds = 0, word = 0;
+  for (; (word + 1) * 64 <= size; ++word) {
+    const __m256i* const from = reinterpret_cast<const __m256i*>(bytes + word * 64);
+    const __m256i low = _mm256_loadu_si256(from), high = _mm256_loadu_si256(from + 1);
+    opens_[word] = VORN_MASK32(low, open) | VORN_MASK32(high, open) << 32;
+    closes_[word] = VORN_MASK32(low, close) | VORN_MASK32(high, close) << 32;
+    // LFs are rare in a source: one test for both halves.
+    const __m256i lfs = _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
+    if (!_mm256_testz_si256(lfs, lfs)) {
+      feeds += PopCount64(VORN_MASK32(low, lf) | VORN_MASK32(high, lf) << 32);
+    }
+  }
+  if (word < words) {
+    // The rest, 1 to 63 bytes: a whole 32-byte block of it first, then one load ending
+    // with the line for what is left, its bits of the bytes before shifted off.
+    const std::size_t start = word * 64, rest = size - start;
+    std::uint64_t opens = 0, closes = 0, lfs = 0;
+    unsigned at = 0;
+    if (rest >= 32) {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start));
+      opens = VORN_MASK32(chunk, open);
+      closes = VORN_MASK32(chunk, close);
+      lfs = VORN_MASK32(chunk, lf);
+      at = 32;
+    }
+    if (at < rest) {
+      const __m256i chunk =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + size - 32));
+      const unsigned drop = static_cast<unsigned>(32 - (rest - at));
+      opens |= (VORN_MASK32(chunk, open) >> drop) << at;
+      closes |= (VORN_MASK32(chunk, close) >> drop) << at;
+      lfs |= (VORN_MASK32(chunk, lf) >> drop) << at;
+    }
+    opens_[word] = opens;
+    closes_[word] = closes;
+    if (lfs != 0) feeds += PopCount64(lfs);
+  }
+#undef VORN_MASK32
+  line_feeds_ = feeds;
+}
+#endif
+
+void BracketMap::Build(std::string_view line, Marking marking) {
   size_ = line.size();
   line_feeds_ = 0;
   const std::size_t words = (size_ + 63) / 64;
@@ -16,8 +70,14 @@ void BracketMap::Build(std::string_view line, bool plain) {
   }
   const char* const bytes = line.data();
   std::size_t word = 0;
+#ifdef VORN_HAS_AVX2
+  if (marking == Marking::kWidest && size_ >= 32 && HasAvx2()) {
+    BuildAvx2(bytes);
+    return;
+  }
+#endif
 #ifdef VORN_HAS_SSE2
-  if (!plain && size_ >= 16) {
+  if (marking != Marking::kBytes && size_ >= 16) {
     // A whole word of the map from four 16-byte loads, stored once, the line feeds
     // counted from the same loads; the last word from 16-byte loads that end with the
     // line, shifted past the bytes marked already. Against one load a step with the
@@ -89,7 +149,7 @@ void BracketMap::Build(std::string_view line, bool plain) {
     return;
   }
 #endif
-  (void)plain;
+  (void)marking;
   std::fill_n(opens_.begin(), words, 0);
   std::fill_n(closes_.begin(), words, 0);
   for (std::size_t i = 0; i < size_; ++i) {

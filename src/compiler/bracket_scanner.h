@@ -24,8 +24,11 @@ constexpr char CloseBracket = ']';
 // each pair costs a few word operations instead of a scan of the line.
 class BracketMap {
  public:
-  // `plain` marks them byte by byte, as a processor without vector instructions does.
-  void Build(std::string_view line, bool plain = false);
+  // How the brackets are marked: byte by byte (as a processor without vector
+  // instructions does), 16 bytes a step, or 32 where the processor has AVX2; the tests
+  // hold the three to the same map.
+  enum class Marking { kBytes, kSixteen, kWidest };
+  void Build(std::string_view line, Marking marking = Marking::kWidest);
   // The words of the map: bit i of word w stands for byte 64 * w + i.
   std::size_t words() const { return (size_ + 63) / 64; }
   std::uint64_t OpenWord(std::size_t word) const { return opens_[word]; }
@@ -74,6 +77,10 @@ class BracketMap {
     }
     return word * 64 + static_cast<std::size_t>(LowestBit64(found));
   }
+
+#ifdef VORN_HAS_AVX2
+  void BuildAvx2(const char* bytes);
+#endif
 
   std::vector<std::uint64_t> opens_;
   std::vector<std::uint64_t> closes_;

@@ -150,8 +150,9 @@ TEST(BracketMap, AnyOpenAgreesWithAScan) {
 
 // The bracket map's vector and word scans against a byte loop, on lines whose brackets
 // stand at every place around the 16-byte and 64-bit ends, from every start.
-// Both ways of building the map (16 bytes at a time, and byte by byte) against searches
-// of the line itself, at every length up to five words of the map.
+// The ways of building the map (32 bytes at a time where the processor has AVX2, 16 at
+// a time, and byte by byte) against searches of the line itself, at every length up to
+// five words of the map.
 TEST(BracketMap, AgreesWithAByteLoop) {
   std::mt19937 random(5);
   for (int i = 0; i < 1200; ++i) {
@@ -163,17 +164,20 @@ TEST(BracketMap, AgreesWithAByteLoop) {
     }
     // The bytes after the line are brackets: the map must not take them in.
     const std::string memory = line + "[][][][][][][][][][][][][][][][]\n\n";
-    for (const bool plain : {false, true}) {
+    for (const BracketMap::Marking marking :
+         {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
+          BracketMap::Marking::kWidest}) {
+      SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
       BracketMap map;
       // A map built before for a longer line first, as the compiler reuses its map.
-      map.Build(std::string(400, '['), plain);
-      map.Build(std::string_view(memory.data(), line.size()), plain);
+      map.Build(std::string(400, '['), marking);
+      map.Build(std::string_view(memory.data(), line.size()), marking);
       const auto next = [&line](char bracket, std::size_t from) {
         const std::size_t at = from < line.size() ? line.find(bracket, from) : std::string::npos;
         return at == std::string::npos ? kNoPos : at;
       };
       ASSERT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), kLf)),
-                map.line_feeds()) << line << (plain ? " plain" : "");
+                map.line_feeds()) << line;
       for (std::size_t from = 0; from <= line.size() + 1; ++from) {
         ASSERT_EQ(next('[', from), map.NextOpen(from)) << line << " from " << from;
         ASSERT_EQ(next(']', from), map.NextClose(from)) << line << " from " << from;

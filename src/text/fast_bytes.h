@@ -15,6 +15,16 @@
 #include <emmintrin.h>
 #endif
 
+// AVX2: 32 bytes compared at once, in functions built for it and called only where the
+// processor has it (HasAvx2). Not on Windows: MinGW's GCC does not keep the stack aligned
+// for its registers.
+#if defined(VORN_HAS_SSE2) && defined(__GNUC__) && !defined(_WIN32) && \
+    (defined(__x86_64__) || defined(__i386__))
+#define VORN_HAS_AVX2 1
+#define VORN_AVX2_FUNCTION __attribute__((target("avx2")))
+#include <immintrin.h>
+#endif
+
 // Words read from memory hold their first byte lowest.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VORN_LITTLE_ENDIAN 1
@@ -31,6 +41,14 @@
 #endif
 
 namespace vorn {
+
+#ifdef VORN_HAS_AVX2
+// Whether the processor runs AVX2 instructions, asked once.
+inline bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 // The byte 0x01, and the byte 0x80, in every byte of a word: times a byte value, the
 // value in every byte.
