@@ -320,15 +320,13 @@ TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
   // end lines anywhere, against the same texts read one line at a time. The whole
   // buffer is read by the decompiler's own loop and through the parser's events; the
   // own loop leaves a text's last bytes to the events, so some texts are long.
-  const std::string pieces[] = {"\r", "\n", "\r\n", "\x1a", "\x06", "\x0b", "\x06" "A",
-                                "\x0b" "c", "\x06" "3", "\x01", "\x09", ESC, ESC "[",
-                                ESC "[1;31m", ESC "[5", ESC "[5;44;1;7m", ESC "[1;2;3;4;5m",
-                                ESC "[031m", ESC "[99m", ESC "[B", ESC "[12D", ESC "[s",
-                                ESC "]0;t", "\x07", ESC "\\", ESC "[2J", ESC "[2j",
-                                ESC "[12;40H", ESC "[12;40f", ESC "[;5H", ESC "[3Q", ESC "[1;x",
-                                ESC "[?7h", ESC " F", ESC "x", "x", "plain words ",
-                                "longer plain words that run past one block", "\xb0\xdb\xb2",
-                                ";", "9", "m"};
+  const std::string pieces[] = {
+      "\r", "\n", "\r\n", "\x1a", "\x06", "\x0b", "\x06" "A", "\x0b" "c", "\x06" "3", "\x01",
+      "\x09", ESC, ESC "[", ESC "[1;31m", ESC "[5", ESC "[5;44;1;7m", ESC "[1;2;3;4;5m",
+      ESC "[031m", ESC "[99m", ESC "[1;99m", ESC "[B", ESC "[12D", ESC "[s", ESC "]0;t", "\x07",
+      ESC "\\", ESC "[2J", ESC "[2j", ESC "[12;40H", ESC "[12;40f", ESC "[;5H", ESC "[3Q",
+      ESC "[1;x", ESC "[?7h", ESC " F", ESC "x", "x", "plain words ",
+      "longer plain words that run past one block", "\xb0\xdb\xb2", ";", "9", "m"};
   std::mt19937 random(29);
   for (int round = 0; round < 3000; ++round) {
     std::string input;

@@ -153,25 +153,27 @@ bool EndsInLoneHostCode(std::string_view line);
 // room is made for: no event is built and walked.
 struct KeywordTextSink {
   const unsigned char* s;  // the ESC, with 32 bytes readable
+  char* start;             // where the sequence's text goes
   char* next;
+
+  KeywordTextSink(const char* escape, char* out)
+      : s(reinterpret_cast<const unsigned char*>(escape)), start(out), next(out) {}
 
   VORN_ALWAYS_INLINE void Put(const PaddedText& text) {
     std::memcpy(next, text.text, kPaddedSize);
     next += text.size;
   }
   // A number's (at most three) digits, from the sequence itself.
-  VORN_ALWAYS_INLINE void PutDigits(unsigned start, unsigned size) {
-    std::memcpy(next, s + 2 + start, 4);
+  VORN_ALWAYS_INLINE void PutDigits(unsigned from, unsigned size) {
+    std::memcpy(next, s + 2 + from, 4);
     next += size;
   }
-  VORN_ALWAYS_INLINE std::size_t Keywords(std::uint32_t keywords, unsigned count,
-                                          unsigned length) {
-    do {
-      Put(kKeywordTexts.plain[keywords & 0xFFu]);
-      keywords >>= 8;
-    } while (--count != 0);
+  VORN_ALWAYS_INLINE std::size_t Keyword(unsigned keyword, unsigned length) {
+    Put(kKeywordTexts.plain[keyword]);
     return length;
   }
+  VORN_ALWAYS_INLINE void Colour(unsigned keyword) { Put(kKeywordTexts.plain[keyword]); }
+  VORN_ALWAYS_INLINE std::size_t Colours(unsigned length) { return length; }
   VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
                                          unsigned length) {
     Put(kKeywordTexts.open[keyword]);
@@ -183,7 +185,9 @@ struct KeywordTextSink {
     Put(kKeywordTexts.close);
     return length;
   }
+  // A list whose colours were written in part is written again as its bytes.
   VORN_ALWAYS_INLINE std::size_t Foreign(unsigned end) {
+    next = start;
     return parse_internal::ParseForeignNumbers(s + 2, reinterpret_cast<const char*>(s), end,
                                                *this);
   }
@@ -243,7 +247,7 @@ class LinesLoop {
         }
         const char* const here = data + pos;
         if (b == kEsc) {
-          KeywordTextSink sink{reinterpret_cast<const unsigned char*>(here), next};
+          KeywordTextSink sink(here, next);
           const std::size_t size = ReadUsualEscape(sink.s, sink);
           if (size != 0) {
             next = sink.next;

@@ -157,13 +157,14 @@ struct NumberPlaces {
 // end): ESC "[" and a letter, or one to four numbers of one to three digits that end in
 // a recognised final byte. The numbers are found from the masks of their bytes, without
 // a branch on their count or lengths, which vary from one sequence to the next. What it
-// finds goes to one member of `sink`, which returns the sequence's length:
-//   Keywords(keywords, count, length)   one to four keywords without numbers, the first
-//                                       in the lowest byte of `keywords` (a letter form,
-//                                       a fixed sequence, a colour list)
+// finds goes to `sink`:
+//   Keyword(keyword, length)            a letter form or a fixed sequence
+//   Colour(keyword) ... Colours(length) a colour list: a keyword per number, in order,
+//                                       then the end (a Foreign may come instead)
 //   Numbers(keyword, places, length)    a move with its number, or a GOTOXY
 //   Foreign(end)                        ESC[ and `end` digits and ";"s that are no
-//                                       recognised sequence: its length, or 0
+//                                       recognised sequence
+// each of which but Colour returns the sequence's length (Foreign may return 0).
 // Returns that length, or 0 for any other shape: the plain path decides those. The
 // events' parser and the decompiler's own loop both read the sequences here.
 template <typename Sink>
@@ -175,7 +176,7 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
   if (!IsDigit(body[0])) {
     const unsigned keyword = tables.letter_form[body[0]];
     if (keyword == 0) return 0;
-    return sink.Keywords(keyword, 1, 3);
+    return sink.Keyword(keyword, 3);
   }
   const ByteMasks masks = MasksOf(body);
   // The first byte that is neither a digit nor ";" ends the numbers. Their layout comes
@@ -186,40 +187,42 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
   const unsigned end = LowestBit(~(masks.digits | masks.semicolons));
   if (end >= kLayoutBits) return 0;
   const unsigned semicolons = masks.semicolons & ((1u << end) - 1);
-  const std::uint32_t layout = kNumberLayouts[semicolons | (1u << end)];
+  const unsigned ends = semicolons | (1u << end);
+  const std::uint32_t layout = kNumberLayouts[ends];
   const unsigned char final_byte = body[end];
   if (layout == 0) return sink.Foreign(end);
   const unsigned length = 3 + end;
-  const unsigned count = layout & 7u;
   if (final_byte == 'm') {
-    std::uint32_t keywords = 0;
-    std::uint32_t fields = layout >> 3;
-    for (unsigned index = 0; index < count; ++index, fields >>= 6) {
-      const unsigned start = fields & 15u;
-      const unsigned size = (fields >> 4) & 3u;
+    // The numbers of a valid layout, one at each bit of `ends`, lowest first: that
+    // costs a third of reading each one's place from the layout.
+    unsigned start = 0;
+    for (unsigned rest = ends; rest != 0; rest &= rest - 1) {
+      const unsigned stop = LowestBit(rest);
 #ifdef VORN_LITTLE_ENDIAN
       // The number's digits from one load that ends with them (from s on, which is
       // readable); the low halves of their bytes, put side by side by one
       // multiplication, index the colours by decimal digits. A tenth of the
       // decompiler's instructions went to these numbers' values before.
       std::uint32_t word;
-      std::memcpy(&word, body + start + size - 3, sizeof word);
+      std::memcpy(&word, body + stop - 3, sizeof word);
       static constexpr std::uint32_t kDigitsOfSize[4] = {0, 0x0F0000, 0x0F0F00, 0x0F0F0F};
-      const std::uint64_t digits = word & kDigitsOfSize[size];
-      const std::uint32_t keyword =
+      const std::uint64_t digits = word & kDigitsOfSize[stop - start];
+      const unsigned keyword =
           tables.colour_by_digits[static_cast<unsigned>(digits * 0x1001001u >> 16) & 0xFFFu];
 #else
+      const unsigned size = stop - start;
       const unsigned first = body[start] - unsigned{'0'};
       const unsigned two = first * 10 + (body[start + 1] - unsigned{'0'});
       const unsigned three = two * 10 + (body[start + 2] - unsigned{'0'});
       // Past a shorter number the bytes are a ";" or the final byte; the size picks.
       const unsigned value = size == 1 ? first : size == 2 ? two : three;
-      const std::uint32_t keyword = tables.colour[value];
+      const unsigned keyword = tables.colour[value];
 #endif
       if (keyword == 0) return sink.Foreign(end);
-      keywords |= keyword << (8 * index);
+      sink.Colour(keyword);
+      start = stop + 1;
     }
-    return sink.Keywords(keywords, count, length);
+    return sink.Colours(length);
   }
   // A sequence with fixed numbers (ESC[2J) comes before the moves, as on the plain
   // path.
@@ -227,10 +230,11 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
     const ParseTables::Fixed& fixed = tables.fixed[i];
     if (final_byte == fixed.final_byte && end == fixed.size &&
         std::memcmp(body, fixed.parameters, end) == 0) {
-      return sink.Keywords(fixed.keyword, 1, length);
+      return sink.Keyword(fixed.keyword, length);
     }
   }
   // A move has one number, GOTOXY two.
+  const unsigned count = layout & 7u;
   if (count > 2) return sink.Foreign(end);
   const unsigned keyword =
       (count == 2 ? tables.two_number_form : tables.one_number_form)[final_byte];
@@ -249,33 +253,37 @@ struct EventSink {
   const unsigned char* body;
   const char* line;
   Consumer& consumer;
+  // Its texts start empty by their own constructors; zeroing the whole event besides
+  // cost a fiftieth of the decompiler's instructions.
+  ScreenEvent event;
+  unsigned count = 0;
 
-  VORN_ALWAYS_INLINE std::size_t Keywords(std::uint32_t keywords, unsigned count,
-                                          unsigned length) {
-    // Its texts start empty by their own constructors; zeroing the whole event besides
-    // cost a fiftieth of the decompiler's instructions.
-    ScreenEvent event;
-    for (int i = 0; i < ScreenEvent::kMaxKeywords; ++i, keywords >>= 8) {
-      event.keywords[i] = static_cast<KeywordId>(keywords & 0xFFu);
-    }
+  EventSink(const unsigned char* s, const char* line, Consumer& consumer)
+      : body(s + 2), line(line), consumer(consumer) {}
+
+  VORN_ALWAYS_INLINE std::size_t Screen(unsigned length) {
+    for (unsigned i = count; i < ScreenEvent::kMaxKeywords; ++i) event.keywords[i] = 0;
     event.count = static_cast<std::uint8_t>(count);
     event.bytes = std::string_view(line, length);
     consumer.OnScreen(event);
     return length;
   }
+  VORN_ALWAYS_INLINE std::size_t Keyword(unsigned keyword, unsigned length) {
+    event.keywords[0] = static_cast<KeywordId>(keyword);
+    count = 1;
+    return Screen(length);
+  }
+  VORN_ALWAYS_INLINE void Colour(unsigned keyword) {
+    event.keywords[count++] = static_cast<KeywordId>(keyword);
+  }
+  VORN_ALWAYS_INLINE std::size_t Colours(unsigned length) { return Screen(length); }
   VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
                                          unsigned length) {
-    ScreenEvent event;
-    for (KeywordId& id : event.keywords) id = 0;
-    event.keywords[0] = static_cast<KeywordId>(keyword);
-    event.count = 1;
     event.numbers[0] = std::string_view(line + 2, places.first_size);
     if (places.second_size != 0) {
       event.numbers[1] = std::string_view(line + 2 + places.second_start, places.second_size);
     }
-    event.bytes = std::string_view(line, length);
-    consumer.OnScreen(event);
-    return length;
+    return Keyword(keyword, length);
   }
   VORN_ALWAYS_INLINE std::size_t Foreign(unsigned end) {
     return ParseForeignNumbers(body, line, end, consumer);
@@ -289,7 +297,7 @@ struct EventSink {
 template <typename Consumer>
 VORN_ALWAYS_INLINE std::size_t ParseUsualEscape(const unsigned char* s, const char* line,
                                                 Consumer& consumer) {
-  parse_internal::EventSink<Consumer> sink{s + 2, line, consumer};
+  parse_internal::EventSink<Consumer> sink(s, line, consumer);
   return ReadUsualEscape(s, sink);
 }
 
