@@ -323,9 +323,9 @@ TEST(DecompileFile, WholeBufferReadingWritesWhatTheLineLoopWrites) {
   const std::string pieces[] = {
       "\r", "\n", "\r\n", "\x1a", "\x06", "\x0b", "\x06" "A", "\x0b" "c", "\x06" "3", "\x01",
       "\x09", ESC, ESC "[", ESC "[1;31m", ESC "[5", ESC "[5;44;1;7m", ESC "[1;2;3;4;5m",
-      ESC "[031m", ESC "[99m", ESC "[1;99m", ESC "[B", ESC "[12D", ESC "[s", ESC "]0;t", "\x07",
-      ESC "\\", ESC "[2J", ESC "[2j", ESC "[12;40H", ESC "[12;40f", ESC "[;5H", ESC "[3Q",
-      ESC "[1;x", ESC "[?7h", ESC " F", ESC "x", "x", "plain words ",
+      ESC "[1;5;7;0;1m", ESC "[031m", ESC "[99m", ESC "[1;99m", ESC "[B", ESC "[12D", ESC "[s",
+      ESC "]0;t", "\x07", ESC "\\", ESC "[2J", ESC "[2j", ESC "[12;40H", ESC "[12;40f",
+      ESC "[;5H", ESC "[3Q", ESC "[1;x", ESC "[?7h", ESC " F", ESC "x", "x", "plain words ",
       "longer plain words that run past one block", "\xb0\xdb\xb2", ";", "9", "m"};
   std::mt19937 random(29);
   for (int round = 0; round < 3000; ++round) {

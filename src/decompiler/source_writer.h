@@ -174,6 +174,7 @@ struct KeywordTextSink {
   }
   VORN_ALWAYS_INLINE void Colour(unsigned keyword) { Put(kKeywordTexts.plain[keyword]); }
   VORN_ALWAYS_INLINE std::size_t Colours(unsigned length) { return length; }
+  VORN_ALWAYS_INLINE void Restart() { next = start; }
   VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
                                          unsigned length) {
     Put(kKeywordTexts.open[keyword]);

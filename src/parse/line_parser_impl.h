@@ -160,7 +160,8 @@ struct NumberPlaces {
 // finds goes to `sink`:
 //   Keyword(keyword, length)            a letter form or a fixed sequence
 //   Colour(keyword) ... Colours(length) a colour list: a keyword per number, in order,
-//                                       then the end (a Foreign may come instead)
+//                                       then the end (Restart, or a Foreign, may come
+//                                       instead: the keywords so far are dropped)
 //   Numbers(keyword, places, length)    a move with its number, or a GOTOXY
 //   Foreign(end)                        ESC[ and `end` digits and ";"s that are no
 //                                       recognised sequence
@@ -178,6 +179,29 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
     if (keyword == 0) return 0;
     return sink.Keyword(keyword, 3);
   }
+  // The commonest lists, of numbers of one or two digits, are read a number at a time
+  // without the masks: that took a tenth off the decompiler's instructions. Any other
+  // shape, and a list with a number that is no colour, goes on to the masks, which
+  // decide from the start.
+  const unsigned char* number = body;
+  for (int count = 1;; ++count) {
+    const unsigned char second = number[1];
+    unsigned digits = number[0] & 15u;
+    unsigned char after = second;
+    if (second != ';' && second != 'm') {
+      after = number[2];
+      if (!IsDigit(second) || (after != ';' && after != 'm')) break;
+      digits = digits << 4 | (second & 15u);
+    }
+    const unsigned keyword = tables.colour_by_digits[digits];
+    if (keyword == 0) break;
+    sink.Colour(keyword);
+    number += second == after ? 2 : 3;
+    if (after == 'm') return sink.Colours(static_cast<unsigned>(number - s));
+    // At most four numbers, and each starts with a digit.
+    if (count == ScreenEvent::kMaxKeywords || !IsDigit(number[0])) break;
+  }
+  sink.Restart();
   const ByteMasks masks = MasksOf(body);
   // The first byte that is neither a digit nor ";" ends the numbers. Their layout comes
   // from a table by the bit set of their ends, the ";"s and `end`: which lists are one
@@ -277,6 +301,7 @@ struct EventSink {
     event.keywords[count++] = static_cast<KeywordId>(keyword);
   }
   VORN_ALWAYS_INLINE std::size_t Colours(unsigned length) { return Screen(length); }
+  VORN_ALWAYS_INLINE void Restart() { count = 0; }
   VORN_ALWAYS_INLINE std::size_t Numbers(unsigned keyword, const NumberPlaces& places,
                                          unsigned length) {
     event.numbers[0] = std::string_view(line + 2, places.first_size);
