@@ -29,6 +29,10 @@ class BracketMap {
   // hold the three to the same map.
   enum class Marking { kBytes, kSixteen, kWidest };
   void Build(std::string_view line, Marking marking = Marking::kWidest);
+  // Maps the line at `bytes` that ends at its first CR, of which there is one within
+  // the `readable` bytes there, and returns its size (the position of that CR).
+  std::size_t BuildToCr(const char* bytes, std::size_t readable,
+                        Marking marking = Marking::kWidest);
   // The words of the map: bit i of word w stands for byte 64 * w + i.
   std::size_t words() const { return (size_ + 63) / 64; }
   std::uint64_t OpenWord(std::size_t word) const { return opens_[word]; }
@@ -80,10 +84,14 @@ class BracketMap {
 
 #ifdef VORN_HAS_AVX2
   void BuildAvx2(const char* bytes);
+  std::size_t BuildToCrAvx2(const char* bytes, std::size_t readable);
 #endif
 
   std::vector<std::uint64_t> opens_;
   std::vector<std::uint64_t> closes_;
+#ifdef VORN_HAS_AVX2
+  bool avx2_ = HasAvx2();
+#endif
   std::size_t size_ = 0;
   std::size_t line_feeds_ = 0;
 };

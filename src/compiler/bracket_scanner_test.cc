@@ -192,5 +192,42 @@ TEST(BracketMap, AgreesWithAByteLoop) {
   }
 }
 
+// BuildToCr finds the line's end as it maps the line, reading on past the CR: the same
+// size, words (nothing of the bytes after the CR in them) and line feeds as Build of
+// the line found by a search, for CRs at every place and any bytes readable after it.
+TEST(BracketMap, BuildToCrAgreesWithASearchAndBuild) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    std::string memory(1 + random() % 400, 'x');
+    for (char& c : memory) {
+      const unsigned pick = random() % 12;
+      c = pick == 0 ? '[' : pick == 1 ? ']' : pick == 2 ? static_cast<char>(random())
+          : pick == 3 ? kLf : pick == 4 && random() % 8 == 0 ? kCr : 'x';
+    }
+    const std::size_t cr = random() % memory.size();
+    memory[cr] = kCr;
+    const std::size_t size = memory.find(kCr);
+    const std::size_t readable = size + 1 + random() % (memory.size() - size);
+    SCOPED_TRACE(testing::PrintToString(memory) + " readable " + std::to_string(readable));
+    BracketMap expected;
+    expected.Build(std::string_view(memory.data(), size), BracketMap::Marking::kBytes);
+    for (const BracketMap::Marking marking :
+         {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
+          BracketMap::Marking::kWidest}) {
+      SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
+      BracketMap map;
+      // A map built before for a longer line first, as the compiler reuses its map.
+      map.Build(std::string(300, '['), marking);
+      ASSERT_EQ(size, map.BuildToCr(memory.data(), readable, marking));
+      ASSERT_EQ(expected.words(), map.words());
+      for (std::size_t word = 0; word < map.words(); ++word) {
+        ASSERT_EQ(expected.OpenWord(word), map.OpenWord(word)) << "word " << word;
+        ASSERT_EQ(expected.CloseWord(word), map.CloseWord(word)) << "word " << word;
+      }
+      ASSERT_EQ(expected.line_feeds(), map.line_feeds());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -44,6 +44,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     std::string_view line;
     bool ended = true;
     std::size_t end_feeds = 0;  // the LFs of the line's end, for lines the reader does not count
+    bool mapped = false;        // whether `brackets` holds the line already
     if (in_lines && next < stop) {
       // Reading whole lines of the buffer instead of a line at a time saves the compiler
       // a call to AtEnd and ReadLineView and a search for Ctrl-Z a line, about 1
@@ -52,8 +53,9 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       const std::size_t size = lines.size();
       std::size_t end, after;  // where the line end starts, and the byte after it
       if (rule == LineEndRule::kCr) {
-        end = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(bytes + next, kCr, size - next)) - bytes);
+        // The line end is found as the line is mapped.
+        end = next + brackets.BuildToCr(bytes + next, size - next);
+        mapped = true;
         after = end + 1;
         if (after < size && bytes[after] == kLf) ++after, end_feeds = 1;
       } else {
@@ -76,6 +78,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
         ended = false;
         end_feeds = 0;
         next = stop;
+        mapped = false;
       } else {
         line = std::string_view(bytes + next, end - next);
         next = after;
@@ -111,7 +114,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     state.IncludePending = false;
     // Only the last line can lack a line end; its output line ends as it does.
     const bool line_end = ends_every_line || ended;
-    brackets.Build(line);
+    if (!mapped) brackets.Build(line);
     if (state.diagnostics != nullptr) {
       state.where_line = editor_lines.LineStart(InputFile);
       editor_lines.PassedFeeds(brackets.line_feeds() + end_feeds);
