@@ -33,6 +33,10 @@ class BracketMap {
   // the `readable` bytes there, and returns its size (the position of that CR).
   std::size_t BuildToCr(const char* bytes, std::size_t readable,
                         Marking marking = Marking::kWidest);
+  // The same for a line that ends at its first LF after a CR, or at its first LF when
+  // `bare_lf_ends`, without the CR: sets *lf to where that LF is.
+  std::size_t BuildToLf(const char* bytes, std::size_t readable, bool bare_lf_ends,
+                        std::size_t* lf, Marking marking = Marking::kWidest);
   // The words of the map: bit i of word w stands for byte 64 * w + i.
   std::size_t words() const { return (size_ + 63) / 64; }
   std::uint64_t OpenWord(std::size_t word) const { return opens_[word]; }
@@ -85,6 +89,8 @@ class BracketMap {
 #ifdef VORN_HAS_AVX2
   void BuildAvx2(const char* bytes);
   std::size_t BuildToCrAvx2(const char* bytes, std::size_t readable);
+  std::size_t BuildToLfAvx2(const char* bytes, std::size_t readable, bool bare_lf_ends,
+                            std::size_t* lf);
 #endif
 
   std::vector<std::uint64_t> opens_;

@@ -229,5 +229,48 @@ TEST(BracketMap, BuildToCrAgreesWithASearchAndBuild) {
   }
 }
 
+// BuildToLf the same way, for the line ends of CR LF (a bare CR or LF is a byte of the
+// line) and of CR LF or LF: CRs and LFs at every place, a CR LF across a word's end.
+TEST(BracketMap, BuildToLfAgreesWithASearchAndBuild) {
+  std::mt19937 random(13);
+  for (int i = 0; i < 4000; ++i) {
+    std::string memory(2 + random() % 400, 'x');
+    const unsigned ends = 4 + random() % 40;  // how rare CRs and LFs are
+    for (char& c : memory) {
+      const unsigned pick = random() % ends;
+      c = pick == 0 ? '[' : pick == 1 ? ']' : pick == 2 ? kCr : pick == 3 ? kLf : 'x';
+    }
+    const std::size_t at = 1 + random() % (memory.size() - 1);
+    memory[at - 1] = kCr;
+    memory[at] = kLf;
+    for (const bool bare_lf_ends : {false, true}) {
+      std::size_t lf = 0;
+      while (!(memory[lf] == kLf && (bare_lf_ends || (lf > 0 && memory[lf - 1] == kCr)))) ++lf;
+      const std::size_t size = lf > 0 && memory[lf - 1] == kCr ? lf - 1 : lf;
+      const std::size_t readable = lf + 1 + random() % (memory.size() - lf);
+      SCOPED_TRACE(testing::PrintToString(memory) + " readable " + std::to_string(readable) +
+                   (bare_lf_ends ? " bare LFs end lines" : ""));
+      BracketMap expected;
+      expected.Build(std::string_view(memory.data(), size), BracketMap::Marking::kBytes);
+      for (const BracketMap::Marking marking :
+           {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
+            BracketMap::Marking::kWidest}) {
+        SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
+        BracketMap map;
+        map.Build(std::string(300, '['), marking);
+        std::size_t found = 0;
+        ASSERT_EQ(size, map.BuildToLf(memory.data(), readable, bare_lf_ends, &found, marking));
+        ASSERT_EQ(lf, found);
+        ASSERT_EQ(expected.words(), map.words());
+        for (std::size_t word = 0; word < map.words(); ++word) {
+          ASSERT_EQ(expected.OpenWord(word), map.OpenWord(word)) << "word " << word;
+          ASSERT_EQ(expected.CloseWord(word), map.CloseWord(word)) << "word " << word;
+        }
+        ASSERT_EQ(expected.line_feeds(), map.line_feeds());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -59,17 +59,11 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
         after = end + 1;
         if (after < size && bytes[after] == kLf) ++after, end_feeds = 1;
       } else {
-        std::size_t lf = next;
-        for (;; ++lf) {
-          lf = static_cast<std::size_t>(
-              static_cast<const char*>(std::memchr(bytes + lf, kLf, size - lf)) - bytes);
-          const bool after_cr = lf != next && bytes[lf - 1] == kCr;
-          if (after_cr || rule == LineEndRule::kCrLfOrLf) {
-            end = after_cr ? lf - 1 : lf;
-            break;
-          }
-        }
-        after = lf + 1;
+        std::size_t lf;
+        end = next + brackets.BuildToLf(bytes + next, size - next,
+                                        rule == LineEndRule::kCrLfOrLf, &lf);
+        mapped = true;
+        after = next + lf + 1;
         end_feeds = 1;
       }
       if (stop < end) {
