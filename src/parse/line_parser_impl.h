@@ -183,6 +183,16 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
   // without the masks: that took a tenth off the decompiler's instructions. Any other
   // shape, and a list with a number that is no colour, goes on to the masks, which
   // decide from the start.
+  // First the commonest of all, one colour: ESC[1m, ESC[31m.
+  if (body[1] == 'm' || (body[2] == 'm' && IsDigit(body[1]))) {
+    const unsigned two = body[1] != 'm';
+    const unsigned digits = two ? (body[0] & 15u) << 4 | (body[1] & 15u) : body[0] & 15u;
+    const unsigned keyword = tables.colour_by_digits[digits];
+    if (keyword != 0) {
+      sink.Colour(keyword);
+      return sink.Colours(4 + two);
+    }
+  }
   const unsigned char* number = body;
   for (int count = 1;; ++count) {
     const unsigned char second = number[1];
