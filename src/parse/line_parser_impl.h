@@ -120,6 +120,14 @@ inline ByteMasks MasksOf(const unsigned char* s) {
 
 namespace parse_internal {
 
+// The size of the number of one or two digits at p (three bytes readable), or 0 for any
+// other.
+VORN_ALWAYS_INLINE unsigned ShortNumberSize(const unsigned char* p) {
+  if (!IsDigit(p[0])) return 0;
+  if (!IsDigit(p[1])) return 1;
+  return IsDigit(p[2]) ? 0 : 2;
+}
+
 // ESC[ and `end` digits and ";"s (1 to 11) that are no recognised sequence: a foreign
 // one, unless the byte after them goes on with the sequence (another parameter byte or
 // an intermediate), which the plain path reads. Taken here, the foreign sequences of
@@ -212,6 +220,28 @@ VORN_ALWAYS_INLINE std::size_t ReadUsualEscape(const unsigned char* s, Sink& sin
     if (count == ScreenEvent::kMaxKeywords || !IsDigit(number[0])) break;
   }
   sink.Restart();
+  // A move or a GOTOXY of numbers of one or two digits (ESC[5C, ESC[12;40H), unless the
+  // final byte is a fixed sequence's, without the masks either (a hundredth of the
+  // decompiler's instructions). The masks read the rest.
+  if (const unsigned first = ShortNumberSize(body)) {
+    const unsigned char after = body[first];
+    if (after == ';') {
+      const unsigned char* const second = body + first + 1;
+      const unsigned second_size = ShortNumberSize(second);
+      const unsigned char final_byte = second[second_size];
+      if (second_size != 0 && final_byte != ';' && final_byte != 'm' &&
+          !tables.ends_fixed[final_byte]) {
+        const unsigned keyword = tables.two_number_form[final_byte];
+        if (keyword != 0) {
+          return sink.Numbers(keyword, NumberPlaces{first, first + 1, second_size},
+                              4 + first + second_size);
+        }
+      }
+    } else if (after != 'm' && !tables.ends_fixed[after]) {
+      const unsigned keyword = tables.one_number_form[after];
+      if (keyword != 0) return sink.Numbers(keyword, NumberPlaces{first, 0, 0}, 3 + first);
+    }
+  }
   const ByteMasks masks = MasksOf(body);
   // The first byte that is neither a digit nor ";" ends the numbers. Their layout comes
   // from a table by the bit set of their ends, the ";"s and `end`: which lists are one
