@@ -97,7 +97,8 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
                   vorn::Diagnostics* diagnostics = nullptr,
                   std::size_t writer_size = vorn::TextWriter::kBufferSize,
                   vorn::LineEndRule rule = vorn::LineEndRule::kCr,
-                  bool remember_reviews = true, bool line_at_a_time = false) {
+                  bool remember_reviews = true, bool line_at_a_time = false,
+                  bool merge_at_write = true) {
   RunResult result;
   vorn::TextReader input(std::make_unique<vorn::MemorySource>(source, chunk));
   vorn::TextWriter output(std::make_unique<vorn::StringSink>(&result.out), writer_size);
@@ -112,6 +113,7 @@ RunResult Compile(const std::string& source, bool ansi, std::size_t chunk,
   state.line_ends = rule;
   state.remember_reviews = remember_reviews;
   state.line_at_a_time = line_at_a_time;
+  state.merge_at_write = merge_at_write;
   state.source_name = "main";
   FUZZ_CHECK(!vorn::CompileFile(state, input).failed());
   FUZZ_CHECK(output.Close() == 0);
@@ -230,6 +232,13 @@ void CheckWholeRun(const std::vector<std::string>& sections, bool ansi, bool cle
                 vorn::TextWriter::kBufferSize, vorn::LineEndRule::kCr, true, true);
     FUZZ_CHECK(single_run.out == run.out);
     FUZZ_CHECK(single_run.console == run.console);
+    // The colours merged by a pass over each written line instead of as they are
+    // written: the same.
+    MemoryIncludes after_includes(files, standard_input, chunk);
+    const RunResult after_run =
+        Compile(main_file, ansi, chunk, after_includes, nullptr, nullptr,
+                vorn::TextWriter::kBufferSize, vorn::LineEndRule::kCr, true, false, false);
+    FUZZ_CHECK(after_run.out == run.out);
     FUZZ_CHECK(single.reported() == diagnostics.reported());
     FUZZ_CHECK(single_list.warnings().size() == list.warnings().size());
     for (std::size_t i = 0; i < list.warnings().size(); ++i) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/colour_merge.h"
 #include "compiler/compile_driver.h"
 #include "compiler/keyword_translator.h"
 #include "compiler/source_review.h"
@@ -218,10 +219,11 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
 // for every piece, the state's fields stay in registers, the checks that only the rare
 // pieces need are left out, and the pair is found in the close bracket's word of the
 // map: this saves the compiler about 2.9 instructions per input byte of its benchmark
-// (vorncom 22.7 -> 19.8).
+// (vorncom 22.7 -> 19.8). With `merge`, the code texts are written through it.
 template <class Out>
 VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view line,
-                                        std::size_t& pos, const BracketMap& map, Out& out) {
+                                        std::size_t& pos, const BracketMap& map, Out& out,
+                                        MergeAtWrite* merge = nullptr) {
   const bool review = state.diagnostics != nullptr;
   const bool ansi = state.AnsiEnabled;
   const PackedNameIndex& names = PackedNames(ansi);
@@ -265,7 +267,12 @@ VORN_ALWAYS_INLINE void TakeUsualPieces(CompilerState& state, std::string_view l
     const std::size_t readable = size - at;
     if (accepted) {
       out.AppendPadded(rest, open - at, readable);
-      if (!code.empty()) out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+      if (code.empty()) {
+      } else if (merge != nullptr) {
+        merge->PutCode(out, code.data(), code.size());
+      } else {
+        out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+      }
     } else {
       out.AppendPadded(rest, close + 1 - at, readable);
     }

@@ -187,6 +187,97 @@ std::size_t MergeWholeLine(char* const bytes, const std::size_t size) {
   }
 }
 
+CodeShape CodeShapeOf(const char* code, std::size_t size) {
+  if (size == 0) return CodeShape::kNoEscape;
+  if (size > 1 && std::memchr(code + 1, kEsc, size - 1) != nullptr) return CodeShape::kOther;
+  if (static_cast<unsigned char>(code[0]) != kEsc) return CodeShape::kNoEscape;
+  return ShapeAfterEscape(code, size);
+}
+
+namespace {
+
+// Whether a short sequence at `at` (ESC "[" and up to two bytes) is a first sequence or
+// the second of a pair: an "m" at its 4th or 5th byte, where the line has them.
+bool ShortSequenceJoins(const char* bytes, std::size_t at, std::size_t size) {
+  return (at + 3 < size && bytes[at + 3] == 'm') || (at + 4 < size && bytes[at + 4] == 'm');
+}
+
+}  // namespace
+
+// The colour sequence at resume_ joins the code text at once after it when that is a
+// colour (PutCode) and never when it is inert; a short sequence after it joins when and
+// only when the short one would be a first sequence itself, so both wait for its bytes.
+// A short sequence that does not join is passed over as inert.
+void MergeAtWrite::After(const char* bytes, std::size_t at, std::size_t size, CodeShape shape) {
+  switch (state_) {
+    case kColour:
+      if (tail_ == at) {
+        if (shape == CodeShape::kInert) {
+          state_ = kClean;
+        } else if (shape == CodeShape::kShort) {
+          state_ = kShort;
+          tail_ = at;
+        } else {
+          state_ = kOpen;
+        }
+        return;
+      }
+      break;  // plain text came between
+    case kShort:
+      if (size >= tail_ + 5 && !ShortSequenceJoins(bytes, tail_, size)) break;
+      state_ = kOpen;
+      return;
+    case kOpen:
+      return;
+    case kClean:
+      break;
+  }
+  // The code text's ESC is where the merge looks next.
+  switch (shape) {
+    case CodeShape::kColour:
+      state_ = kColour;
+      resume_ = at;
+      tail_ = size;
+      break;
+    case CodeShape::kShort:
+      state_ = kShort;
+      resume_ = tail_ = at;
+      break;
+    case CodeShape::kInert:
+    case CodeShape::kNoEscape:
+      state_ = kClean;
+      break;
+    case CodeShape::kOther:
+      state_ = kOpen;
+      resume_ = at;
+      break;
+  }
+}
+
+std::size_t MergeAtWrite::Wrote(char* const bytes, const std::size_t size) {
+  const std::size_t from = mark_;
+  if (from >= size || state_ == kOpen) return size;
+  const void* const hit = std::memchr(bytes + from, kEsc, size - from);
+  if (hit == nullptr) return size;
+  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+  const CodeShape shape = CodeShapeOf(bytes + at, size - at);
+  if (shape == CodeShape::kColour && state_ == kColour && tail_ == at) {
+    bytes[at - 1] = ';';
+    std::memmove(bytes + at, bytes + at + 2, size - at - 2);
+    state_ = kClean;
+    return size - 2;
+  }
+  After(bytes, at, size, shape);
+  return size;
+}
+
+std::size_t MergeAtWrite::Finish(char* bytes, std::size_t size) {
+  if (state_ == kClean || state_ == kColour) return size;
+  if (state_ == kShort && !ShortSequenceJoins(bytes, tail_, size)) return size;
+  std::size_t resume = resume_;
+  return MergeColourSequences(bytes, size, resume);
+}
+
 void MergeColourSequences(std::string& line, std::size_t& resume) {
   line.resize(MergeColourSequences(&line[0], line.size(), resume));
 }

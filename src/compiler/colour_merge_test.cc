@@ -9,6 +9,9 @@
 
 #include "compiler/colour_merge_plain.h"
 #include "gtest/gtest.h"
+#include "compiler/keyword_translator.h"
+#include "vocab/keyword_table.h"
+#include "vocab/packed_keywords.h"
 
 namespace vorn {
 namespace {
@@ -172,6 +175,149 @@ TEST(MergeColourSequences, FindsSequencesInEveryPlaceOfALinesTail) {
         ASSERT_EQ(PlainColourMerge(line), Merged(line)) << testing::PrintToString(line);
       }
     }
+  }
+}
+
+// Code texts of every shape: the screen keywords' own, and the odd ones a translator
+// of the tests may give.
+std::vector<std::string> CodeTexts() {
+  std::vector<std::string> codes;
+  for (KeywordId id = 1; id <= kLastKeyword; ++id) codes.emplace_back(PlainKeywordCode(id));
+  const char* const kOdd[] = {
+      ESC "[5A", ESC "[12A", ESC "[40;2H", ESC "[1;31m", ESC "[123m", ESC "[m", ESC "[mm",
+      ESC "[1mm", ESC "[m1m", ESC, ESC "[", ESC "x", ESC "x1m", "x" ESC "[3m", ESC "[1m" ESC "[2m",
+      ESC "[1mx", ESC "[s", ESC "[2J", ESC "[" ESC "m", ESC "[1" ESC "m", "\x06" "A", "",
+      ESC "[1;2;3;4;5;6;7;8;9m", ESC "[1;2;3;4;5;6;7;" ESC "m", ESC "[7A", ESC "[7;12H"};
+  codes.insert(codes.end(), std::begin(kOdd), std::end(kOdd));
+  return codes;
+}
+
+TEST(CodeShapeOf, TellsWhatACodeTextCanDoInTheMerge) {
+  const struct {
+    const char* code;
+    CodeShape shape;
+  } kCases[] = {
+      {"", CodeShape::kNoEscape},
+      {"\x06" "A", CodeShape::kNoEscape},
+      {ESC "[31m", CodeShape::kColour},
+      {ESC "[1m", CodeShape::kColour},
+      {ESC "[xym", CodeShape::kColour},
+      {ESC "[mm", CodeShape::kShort},
+      {ESC "[m1m", CodeShape::kOther},
+      {ESC "[1mm", CodeShape::kOther},
+      {ESC "[123m", CodeShape::kInert},
+      {ESC "[1;31m", CodeShape::kInert},
+      {ESC "[40;2H", CodeShape::kInert},
+      {ESC "[12A", CodeShape::kInert},
+      {ESC "x1m", CodeShape::kInert},
+      {ESC "[5A", CodeShape::kShort},
+      {ESC "[2J", CodeShape::kShort},
+      {ESC "[m", CodeShape::kShort},
+      {ESC "[K", CodeShape::kShort},
+      {ESC "[", CodeShape::kShort},
+      {ESC, CodeShape::kOther},
+      {"x" ESC "[3m", CodeShape::kOther},
+      {ESC "[1m" ESC "[2m", CodeShape::kOther},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.code)));
+    EXPECT_EQ(c.shape, CodeShapeOf(c.code, std::strlen(c.code)));
+  }
+}
+
+// The code texts MergeAtWrite::PutCode takes: control bytes without ESC, or ESC "[",
+// digits and ";", and a final letter.
+bool PutCodeTakes(const std::string& code) {
+  if (code.empty()) return false;
+  if (code.find('\x1b') == std::string::npos) return true;
+  if (code.size() < 3 || code.compare(0, 2, ESC "[") != 0) return false;
+  for (std::size_t i = 2; i + 1 < code.size(); ++i) {
+    if ((code[i] < '0' || code[i] > '9') && code[i] != ';') return false;
+  }
+  const char last = code.back();
+  return (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z');
+}
+
+TEST(MergeAtWrite, TakesTheCodeTextsOfTheUsualPieces) {
+  for (KeywordId id = 1; id <= kLastKeyword; ++id) {
+    if (id == kIncludeKeyword) continue;
+    const PackedKeyword& slot = PackedNames().ById(id);
+    EXPECT_TRUE(PutCodeTakes(std::string(slot.code, slot.code_size))) << id;
+    if (id >= kFirstScreenKeyword) {
+      char numbered[kNumberedCodeRoom];
+      for (const char* number : {"0", "27", "123"}) {
+        const std::size_t size = PutNumberedCode(id, number, number, numbered);
+        EXPECT_TRUE(PutCodeTakes(std::string(numbered, size))) << id;
+      }
+    }
+  }
+}
+
+// A line written as the compiler's line writer writes it.
+class LineOut {
+ public:
+  char* data() { return &line_[0]; }
+  std::size_t size() const { return line_.size(); }
+  void AppendPadded(const char* data, std::size_t size, std::size_t) { line_.append(data, size); }
+  void Shrink(std::size_t size) { line_.resize(size); }
+  std::string& line() { return line_; }
+
+ private:
+  std::string line_;
+};
+
+// Lines of plain runs without ESC and code texts, written piece by piece with the merge
+// made as they are written, against the plain rule on the whole line as written.
+TEST(MergeAtWrite, AgreesWithThePlainRule) {
+  std::mt19937 random(29);
+  const std::vector<std::string> codes = CodeTexts();
+  static const char kPlain[] = "[[mm;;15Ax ";
+  for (int round = 0; round < 100000; ++round) {
+    LineOut out;
+    std::string written;
+    MergeAtWrite merge;
+    merge.Start();
+    // A part of the rounds stops the merge at a random piece and hands the rest of the
+    // line to the staged merge, as a line with an include does.
+    const int pieces = random() % 14;
+    const int handed = round % 3 == 0 ? static_cast<int>(random() % (pieces + 1)) : pieces + 1;
+    std::size_t resume = 0;
+    for (int piece = 0; piece < pieces; ++piece) {
+      std::string plain;
+      // Mostly none or a byte or two, where the shapes reach into the plain text.
+      const int most = round % 2 == 0 ? 7 : 3;
+      for (int n = random() % 4 == 0 || round % 2 != 0 ? random() % most : 0; n > 0; --n) {
+        plain += kPlain[random() % (sizeof kPlain - 1)];
+      }
+      // Half of them from the odd shapes at the end of the list.
+      const std::size_t odd = codes.size() - kLastKeyword;
+      const std::string& code = codes[random() % 2 == 0 ? random() % codes.size()
+                                                        : codes.size() - 1 - random() % odd];
+      written += plain + code;
+      if (piece == handed) resume = merge.Resume(out.size());
+      if (piece >= handed) {
+        out.line() += plain + code;
+        continue;
+      }
+      if (random() % 4 == 0 || !PutCodeTakes(code)) {
+        // Another piece rule writes the plain run and the code text together.
+        merge.Mark(out.size());
+        out.line() += plain + code;
+        out.Shrink(merge.Wrote(out.data(), out.size()));
+      } else {
+        out.line() += plain;
+        char padded[32] = {};
+        code.copy(padded, sizeof padded);
+        merge.PutCode(out, padded, code.size());
+      }
+    }
+    if (handed > pieces) {
+      out.Shrink(merge.Finish(out.data(), out.size()));
+    } else {
+      if (handed == pieces) resume = merge.Resume(out.size());
+      MergeColourSequences(out.line(), resume);
+    }
+    ASSERT_EQ(PlainColourMerge(written), out.line()) << testing::PrintToString(written);
   }
 }
 

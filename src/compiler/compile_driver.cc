@@ -9,6 +9,45 @@
 #include "text/io_site.h"
 
 namespace vorn {
+namespace {
+
+// The first ESC of `bytes` at or after `from`, or its size.
+std::size_t EscapeFrom(std::string_view bytes, std::size_t from) {
+  if (from >= bytes.size()) return bytes.size();
+  const void* const hit = std::memchr(bytes.data() + from, kEsc, bytes.size() - from);
+  return hit == nullptr ? bytes.size()
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+// Takes the pieces of a main-file line, as the loop in CompileFile does, with the
+// colours merged as they are written (see MergeAtWrite). Returns whether it stopped at
+// an include; `piece` is where the last piece started. In a function of its own: beside
+// the loop without the merge, in the registers of the conversion loop, it cost plain
+// vorncom 0.3 instructions per input byte.
+VORN_NOINLINE bool TakeMergedPieces(CompilerState& state, std::string_view line,
+                                    std::size_t& pos, std::size_t& piece,
+                                    const BracketMap& brackets, LineBuilder& out,
+                                    MergeAtWrite& merge) {
+  const bool usual = state.translate == TranslateToken;
+  merge.Start();
+  while (pos < line.size()) {
+    if (usual) {
+      TakeUsualPieces(state, line, pos, brackets, out, &merge);
+      if (pos >= line.size()) break;
+    }
+    piece = pos;
+    merge.Mark(out.size());
+    TakePieceOf(state, line, pos, brackets, out);
+    // Only a piece with a bracket pair writes a code text.
+    if (state.ClosePos != kNoPos && state.OpenPos < state.ClosePos) {
+      out.Shrink(merge.Wrote(out.data(), out.size()));
+    }
+    if (state.IncludePending) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 IoFailure WriteOutputLine(CompilerState& state, IoSite site, bool line_end) {
   VORN_RETURN_IF_FAILED(line_end ? state.OutputFile->WriteLine(state.OutputLine)
@@ -40,11 +79,17 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     in_lines = false;
   };
   const LineEndRule rule = state.line_ends;
+  // A line whose source holds no ESC has its colours merged as they are written; the
+  // buffer's next ESC tells which lines hold one, at one search a buffer for most sources.
+  const bool merge_at_write = state.AnsiEnabled && state.merge_at_write;
+  MergeAtWrite merge;
+  std::size_t escape_at = 0;
   for (;;) {
     std::string_view line;
     bool ended = true;
     std::size_t end_feeds = 0;  // the LFs of the line's end, for lines the reader does not count
     bool mapped = false;        // whether `brackets` holds the line already
+    bool escape_in_line = false;
     if (in_lines && next < stop) {
       // Reading whole lines of the buffer instead of a line at a time saves the compiler
       // a call to AtEnd and ReadLineView and a search for Ctrl-Z a line, about 1
@@ -77,6 +122,10 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
         line = std::string_view(bytes + next, end - next);
         next = after;
       }
+      if (merge_at_write) {
+        escape_in_line = escape_at < static_cast<std::size_t>(line.data() + line.size() - bytes);
+        if (escape_in_line) escape_at = EscapeFrom(lines, next);
+      }
     } else {
       if (in_lines) leave_lines();
       bool at_end = false;
@@ -91,6 +140,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
                                          static_cast<const char*>(ctrl_z) - lines.data());
           next = 0;
           in_lines = true;
+          if (merge_at_write) escape_at = EscapeFrom(lines, 0);
           continue;
         }
       }
@@ -98,6 +148,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       // The line is read in place: the reader is left alone until the line is done.
       VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&line, &spill), site::kCompilerRead);
       ended = InputFile.LineEnded();
+      escape_in_line = merge_at_write && std::memchr(line.data(), kEsc, line.size()) != nullptr;
     }
     // Counted from where the source starts, past what a dialogue read before it.
     if (LineCount == 0) editor_lines.Start(InputFile);
@@ -119,15 +170,20 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
     std::size_t pos = 0;
     bool included = false;
     std::size_t piece = 0;
-    const bool usual = state.translate == TranslateToken;
-    while (pos < line.size() && !included) {
-      if (usual) {
-        TakeUsualPieces(state, line, pos, brackets, out);
-        if (pos >= line.size()) break;
+    const bool merging = merge_at_write && !escape_in_line;
+    if (merging) {
+      included = TakeMergedPieces(state, line, pos, piece, brackets, out, merge);
+    } else {
+      const bool usual = state.translate == TranslateToken;
+      while (pos < line.size() && !included) {
+        if (usual) {
+          TakeUsualPieces(state, line, pos, brackets, out);
+          if (pos >= line.size()) break;
+        }
+        piece = pos;
+        TakePieceOf(state, line, pos, brackets, out);
+        included = state.IncludePending;
       }
-      piece = pos;
-      TakePieceOf(state, line, pos, brackets, out);
-      included = state.IncludePending;
     }
     if (included) {
       // The reader is left where a line at a time would leave it: an include of standard
@@ -139,6 +195,7 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       rest.text.assign(line.data(), line.size());
       rest.pos = pos;
       state.OutputLine.assign(out.data(), out.size());
+      if (merging) state.merge_resume = merge.Resume(out.size());
       StringOut string_out(state.OutputLine);
       // A missing include is told at its directive.
       WarnAt(state, rest.text, piece + state.OpenPos);
@@ -159,7 +216,11 @@ IoFailure CompileFile(CompilerState& state, TextReader& InputFile) {
       VORN_RETURN_IF_STEP_FAILED(WriteOutputLine(state, site::kCompilerWrite, line_end));
       continue;
     }
-    if (state.AnsiEnabled) out.Shrink(MergeWholeLine(out.data(), out.size()));
+    if (merging) {
+      out.Shrink(merge.Finish(out.data(), out.size()));
+    } else if (state.AnsiEnabled) {
+      out.Shrink(MergeWholeLine(out.data(), out.size()));
+    }
     if (LineCount % kProgressPeriod == 0) {
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }

@@ -104,6 +104,10 @@ struct CompilerState {
   // Whether the source is read a line at a time rather than by the buffer's whole lines,
   // for the tests that hold the two to the same bytes and warnings.
   bool line_at_a_time = false;
+  // Whether the colours of a main-file line are merged as its pieces are written rather
+  // than by a pass over the written line, for the tests that hold the two to the same
+  // bytes.
+  bool merge_at_write = true;
   // What the scanner hands each token to; a test can put a translator of its own here.
   bool (*translate)(CompilerState&, std::string_view, std::string&) = TranslateToken;
 };

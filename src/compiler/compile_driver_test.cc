@@ -412,5 +412,50 @@ TEST(CompileFile, WholeLinesAsALineAtATime) {
   }
 }
 
+// The colours of a line merged as its pieces are written, against a pass over each line
+// after it is written: the same bytes on lines of colours, short and long sequences and
+// plain text touching them, at line ends and around includes (whose lines merge in
+// stages), with an ESC in the source (which leaves the line to the pass), through the
+// usual loop and the general rule, whole lines and a line at a time.
+TEST(CompileFile, ColoursMergedAsWrittenAsAfterTheLine) {
+  const char* const kPieces[] = {
+      "[RED]", "[bluebk]", "[HIGH]", "[BLINK]", "[normal]", "[reset]", "[red][GREEN]",
+      "[savecsr]", "[CLREOL]", "[home]", "[clrscn]", "[UP]", "[up(5)]", "[LEFT(12)]",
+      "[gotoxy(40,2)]", "[PAUSE]", "[USERNAME]", "[x]", "[]", "[USERNAME please]", "m",
+      "mm", "1m", "x", "text ", "[", "]", ESC, ESC "[", ESC "[1m", ESC "[31m" ESC "[40m",
+      "[INCLUDE inc]", "[INCLUDE dim]", "\r\n", "\r\n", "\r\n"};
+  const std::map<std::string, std::string> files = {
+      {"inc", "[GREEN]in[x][BLUE]\r\n[HELLO] y[RED]"}, {"dim", "[BLACK]"}};
+  std::mt19937 random(41);
+  for (int round = 0; round < 1500; ++round) {
+    std::string source;
+    const int pieces = 1 + static_cast<int>(random() % 50);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    const bool general = round % 4 == 1, line_at_a_time = round % 4 == 2;
+    SCOPED_TRACE(testing::PrintToString(source) + (general ? " general" : "") +
+                 (line_at_a_time ? " line at a time" : ""));
+    std::string outputs[2];
+    for (const bool merge_at_write : {false, true}) {
+      TextWriter output(std::make_unique<StringSink>(&outputs[merge_at_write]));
+      CapturedConsole console;
+      MapIncludes includes(files, TextReader::kBufferSize);
+      CompilerState state;
+      state.AnsiEnabled = true;
+      state.OutputFile = &output;
+      state.console = &console;
+      state.includes = &includes;
+      state.source_name = "menu.src";
+      state.line_ends = LineEndRule::kCrLf;
+      state.line_at_a_time = line_at_a_time;
+      state.merge_at_write = merge_at_write;
+      if (general) state.translate = FullReading;
+      TextReader input(std::make_unique<MemorySource>(source, 1 + random() % 300));
+      EXPECT_FALSE(CompileFile(state, input).failed());
+      EXPECT_EQ(0, output.Close());
+    }
+    ASSERT_EQ(outputs[false], outputs[true]);
+  }
+}
+
 }  // namespace
 }  // namespace vorn
