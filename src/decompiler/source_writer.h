@@ -261,7 +261,9 @@ class LinesLoop {
           continue;
         }
         if (b == kControlF || b == kControlK) {
-          if (LineEndsAt(data, pos + 1, length, rule)) {
+          // No byte above Ctrl-Z ends a line, and the text goes on past this one.
+          if (static_cast<unsigned char>(here[1]) <= static_cast<unsigned char>(kCtrlZ) &&
+              LineEndsAt(data, pos + 1, length, rule)) {
             // A ^F or ^K last on its line adds nothing, or itself.
             if (keep_unknown_codes) *next++ = static_cast<char>(b);
             ++pos;
