@@ -140,16 +140,21 @@ class StringOut {
   explicit StringOut(std::string& text) : text_(text) {}
   void Append(const char* data, std::size_t size) { text_.append(data, size); }
   void AppendPadded(const char* data, std::size_t size, std::size_t) { Append(data, size); }
+  // The text so far, for a merge made as it is written.
+  char* data() { return &text_[0]; }
+  std::size_t size() const { return text_.size(); }
+  void Shrink(std::size_t size) { text_.resize(size); }
 
  private:
   std::string& text_;
 };
 
 // The piece rule of TakeNextPiece on the remainder of `line` from `pos`, whose brackets
-// `map` holds; the output goes to `out`, and `pos` moves past the piece.
+// `map` holds; the output goes to `out`, and `pos` moves past the piece. With `merge`,
+// the code text is written through it.
 template <class Out>
 VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line, std::size_t& pos,
-                 const BracketMap& map, Out& out) {
+                 const BracketMap& map, Out& out, MergeAtWrite* merge = nullptr) {
   if (pos >= line.size()) return;
   const char* const rest = line.data() + pos;
   std::size_t OpenPos, ClosePos;
@@ -178,7 +183,15 @@ VORN_ALWAYS_INLINE void TakePieceOf(CompilerState& state, std::string_view line,
       if (code.empty()) {
         // An empty code text may view no bytes at all.
       } else if (code.data() != state.TokenCode.data()) {
-        out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+        if (merge != nullptr) {
+          merge->PutCode(out, code.data(), code.size());
+        } else {
+          out.AppendPadded(code.data(), code.size(), kPaddedCodeSize);
+        }
+      } else if (merge != nullptr) {
+        merge->Mark(out.size());
+        out.Append(code.data(), code.size());
+        out.Shrink(merge->Wrote(out.data(), out.size()));
       } else {
         out.Append(code.data(), code.size());
       }

@@ -36,12 +36,7 @@ VORN_NOINLINE bool TakeMergedPieces(CompilerState& state, std::string_view line,
       if (pos >= line.size()) break;
     }
     piece = pos;
-    merge.Mark(out.size());
-    TakePieceOf(state, line, pos, brackets, out);
-    // Only a piece with a bracket pair writes a code text.
-    if (state.ClosePos != kNoPos && state.OpenPos < state.ClosePos) {
-      out.Shrink(merge.Wrote(out.data(), out.size()));
-    }
+    TakePieceOf(state, line, pos, brackets, out, &merge);
     if (state.IncludePending) return true;
   }
   return false;
