@@ -7,6 +7,7 @@
 
 #include "compiler/bracket_scanner.h"
 #include "compiler/keyword_translator.h"
+#include "text/fast_bytes.h"
 #include "text/line_file.h"
 #include "diag/keyword_hints.h"
 #include "vocab/keyword_table.h"
@@ -448,7 +449,7 @@ void ReviewToken(CompilerState& state, std::string_view token, bool in_include,
   ReviewedToken& slot = slots[ReviewedSlotOf(token)];
   const unsigned shift = after_esc ? 2 : 0;
   Diagnostics& diagnostics = *state.diagnostics;
-  if (slot.size == token.size() && std::memcmp(slot.text, token.data(), token.size()) == 0) {
+  if (slot.size == token.size() && SameBytes(slot.text, token.data(), token.size())) {
     const unsigned outcome = (slot.outcomes >> shift) & 3u;
     if (outcome == kQuiet) return;
     if (outcome == kOneWarning && !diagnostics.Shows()) {

@@ -1,5 +1,6 @@
 #include "compiler/source_review.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "diag/diagnostics.h"
 #include "gtest/gtest.h"
 #include "text/console_out.h"
+#include "text/fast_bytes.h"
 #include "text/line_file.h"
 
 namespace vorn {
@@ -304,6 +306,22 @@ TEST(SourceReview, RememberedReviewsWarnAsFullOnes) {
       EXPECT_EQ(full.warnings, remembered.warnings);
       EXPECT_EQ(full.not_shown, remembered.not_shown);
       EXPECT_EQ(full.output, remembered.output);
+    }
+  }
+}
+
+// The remembered reviews find a token's slot by comparing its bytes: the same answer
+// as memcmp for every size, with the two texts differing in each byte or in none.
+TEST(SameBytes, AgreesWithMemcmp) {
+  std::mt19937 random(31);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string a(size, ' ');
+    for (char& c : a) c = static_cast<char>(random());
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string b = a;
+      if (at < size) b[at] = static_cast<char>(b[at] ^ (1 + random() % 255));
+      ASSERT_EQ(std::memcmp(a.data(), b.data(), size) == 0, SameBytes(a.data(), b.data(), size))
+          << "size " << size << " differing at " << at;
     }
   }
 }
