@@ -271,8 +271,7 @@ std::size_t MergeAtWrite::Wrote(char* const bytes, const std::size_t size) {
   return size;
 }
 
-std::size_t MergeAtWrite::Finish(char* bytes, std::size_t size) {
-  if (state_ == kClean || state_ == kColour) return size;
+std::size_t MergeAtWrite::FinishOpen(char* bytes, std::size_t size) {
   if (state_ == kShort && !ShortSequenceJoins(bytes, tail_, size)) return size;
   std::size_t resume = resume_;
   return MergeColourSequences(bytes, size, resume);

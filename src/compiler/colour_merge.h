@@ -129,7 +129,9 @@ class MergeAtWrite {
   std::size_t Resume(std::size_t size) const { return state_ == kClean ? size : resume_; }
 
   // Finishes the merge of a line of `size` bytes at `bytes`; returns its new size.
-  std::size_t Finish(char* bytes, std::size_t size);
+  std::size_t Finish(char* bytes, std::size_t size) {
+    return state_ == kClean || state_ == kColour ? size : FinishOpen(bytes, size);
+  }
 
  private:
   enum State : std::uint8_t {
@@ -141,6 +143,7 @@ class MergeAtWrite {
 
   // A code text of `shape` was written from `at` to `size`; no ESC since the last call.
   void After(const char* bytes, std::size_t at, std::size_t size, CodeShape shape);
+  std::size_t FinishOpen(char* bytes, std::size_t size);
 
   State state_ = kClean;
   std::size_t resume_ = 0;
