@@ -68,7 +68,7 @@ const KeywordEntry ScreenKeywordTable[32] = {
     {98, "RESET", "[0m", 0},       {99, "INCLUDE", "", -1},
 };
 
-PackedNameIndex::PackedNameIndex(bool screen_codes) {
+PackedNameIndex::PackedNameIndex() {
   // The first multiplier tried is known to spread the current names over distinct
   // slots; the search keeps that true if the vocabulary changes.
   for (std::uint64_t multiplier = 0x9e3779b97f4b6d37ull;; multiplier += 2) {
@@ -93,13 +93,20 @@ PackedNameIndex::PackedNameIndex(bool screen_codes) {
     slot.packed = PackKeywordName(name);
     slot.size = static_cast<std::uint8_t>(name.size());
     slot.id = static_cast<std::uint8_t>(id);
-    const bool empty = id == kIncludeKeyword || (id >= kFirstScreenKeyword && !screen_codes);
-    const std::string code = empty ? std::string() : KeywordCode(id);
+    const std::string code = id == kIncludeKeyword ? std::string() : KeywordCode(id);
     if (code.size() > sizeof slot.code) std::abort();  // a code text must fit its slot
     std::memcpy(slot.code, code.data(), code.size());
     slot.code_size = static_cast<std::uint8_t>(code.size());
     slot_of_id_[id] = static_cast<std::uint16_t>(at);
   }
+}
+
+PackedNameIndex PackedNameIndex::WithoutScreenCodes(const PackedNameIndex& index) {
+  PackedNameIndex without = index;
+  for (PackedKeyword& slot : without.slots_) {
+    if (slot.size != 0 && slot.id >= kFirstScreenKeyword) slot.code_size = 0;
+  }
+  return without;
 }
 
 const KeywordEntry& KeywordById(KeywordId id) {

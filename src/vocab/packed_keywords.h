@@ -32,9 +32,10 @@ std::uint64_t PackKeywordName(std::string_view name);
 // so that the probe is inlined into the loops that make it on every token.
 class PackedNameIndex {
  public:
-  // Without `screen_codes` the slots of the screen keywords hold empty code texts, as
-  // the compiler writes them without ANSI output.
-  explicit PackedNameIndex(bool screen_codes = true);
+  PackedNameIndex();
+  // A copy of `index` whose slots of the screen keywords hold empty code texts, as the
+  // compiler writes them without ANSI output.
+  static PackedNameIndex WithoutScreenCodes(const PackedNameIndex& index);
 
   const PackedKeyword* Find(std::uint64_t packed, std::size_t size) const {
     const PackedKeyword& slot = slots_[SlotOf(packed)];
@@ -75,7 +76,8 @@ inline const PackedNameIndex& PackedNames() {
 // input byte of the compiler's benchmark, 0.43 with ANSI output.
 inline const PackedNameIndex& PackedNames(bool ansi) {
   if (ansi) return PackedNames();
-  static const PackedNameIndex without_screen_codes(false);
+  static const PackedNameIndex without_screen_codes =
+      PackedNameIndex::WithoutScreenCodes(PackedNames());
   return without_screen_codes;
 }
 
