@@ -321,11 +321,6 @@ void Warn(CompilerState& state, WarningKind kind, std::string text) {
   state.diagnostics->Report(state.where_file, line, kind, std::move(text));
 }
 
-void WarnAt(CompilerState& state, std::string_view line, std::size_t pos) {
-  state.where_text = line;
-  state.where_pos = pos;
-}
-
 namespace {
 
 // The whole review of a token. Returns false where the outcome depends on more than the

@@ -17,7 +17,10 @@ namespace vorn {
 // of state.where_pos in state.where_text, counted from state.where_line).
 void Warn(CompilerState& state, WarningKind kind, std::string text);
 // Puts the place of the next warnings at `pos` of `line`, which starts at where_line.
-void WarnAt(CompilerState& state, std::string_view line, std::size_t pos);
+inline void WarnAt(CompilerState& state, std::string_view line, std::size_t pos) {
+  state.where_text = line;
+  state.where_pos = pos;
+}
 
 // A bracket pair's token that the translator did not take as a plain keyword: a name
 // close to a keyword, a keyword with parts it ignores, a word an include file drops.
