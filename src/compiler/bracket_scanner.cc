@@ -117,10 +117,8 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToCrAvx2(const char* bytes,
 }
 #endif
 
-std::size_t BracketMap::BuildToCr(const char* bytes, std::size_t readable, Marking marking) {
-#ifdef VORN_HAS_AVX2
-  if (marking == Marking::kWidest && avx2_) return BuildToCrAvx2(bytes, readable);
-#endif
+std::size_t BracketMap::SearchAndBuildToCr(const char* bytes, std::size_t readable,
+                                           Marking marking) {
   const std::size_t size = static_cast<std::size_t>(
       static_cast<const char*>(std::memchr(bytes, kCr, readable)) - bytes);
   Build(std::string_view(bytes, size), marking);
@@ -190,13 +188,9 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToLfAvx2(const char* bytes,
 }
 #endif
 
-std::size_t BracketMap::BuildToLf(const char* bytes, std::size_t readable, bool bare_lf_ends,
-                                  std::size_t* lf_at, Marking marking) {
-#ifdef VORN_HAS_AVX2
-  if (marking == Marking::kWidest && avx2_) {
-    return BuildToLfAvx2(bytes, readable, bare_lf_ends, lf_at);
-  }
-#endif
+std::size_t BracketMap::SearchAndBuildToLf(const char* bytes, std::size_t readable,
+                                           bool bare_lf_ends, std::size_t* lf_at,
+                                           Marking marking) {
   std::size_t lf = 0, size = 0;
   for (;; ++lf) {
     lf = static_cast<std::size_t>(

@@ -31,13 +31,27 @@ class BracketMap {
   enum class Marking { kBytes, kSixteen, kWidest };
   void Build(std::string_view line, Marking marking = Marking::kWidest);
   // Maps the line at `bytes` that ends at its first CR, of which there is one within
-  // the `readable` bytes there, and returns its size (the position of that CR).
+  // the `readable` bytes there, and returns its size (the position of that CR). The
+  // choice of marking is inlined into the caller's loop: a call less a line saves the
+  // compiler about 0.1 instructions per input byte of its benchmark.
   std::size_t BuildToCr(const char* bytes, std::size_t readable,
-                        Marking marking = Marking::kWidest);
+                        Marking marking = Marking::kWidest) {
+#ifdef VORN_HAS_AVX2
+    if (marking == Marking::kWidest && avx2_) return BuildToCrAvx2(bytes, readable);
+#endif
+    return SearchAndBuildToCr(bytes, readable, marking);
+  }
   // The same for a line that ends at its first LF after a CR, or at its first LF when
   // `bare_lf_ends`, without the CR: sets *lf to where that LF is.
   std::size_t BuildToLf(const char* bytes, std::size_t readable, bool bare_lf_ends,
-                        std::size_t* lf, Marking marking = Marking::kWidest);
+                        std::size_t* lf, Marking marking = Marking::kWidest) {
+#ifdef VORN_HAS_AVX2
+    if (marking == Marking::kWidest && avx2_) {
+      return BuildToLfAvx2(bytes, readable, bare_lf_ends, lf);
+    }
+#endif
+    return SearchAndBuildToLf(bytes, readable, bare_lf_ends, lf, marking);
+  }
   // The words of the map: bit i of word w stands for byte 64 * w + i.
   std::size_t words() const { return (size_ + 63) / 64; }
   std::uint64_t OpenWord(std::size_t word) const { return opens_[word]; }
@@ -90,6 +104,12 @@ class BracketMap {
 #ifdef VORN_HAS_AVX2
   void BuildAvx2(const char* bytes);
   std::size_t BuildToCrAvx2(const char* bytes, std::size_t readable);
+#endif
+  // BuildToCr and BuildToLf by a search for the line end, then Build.
+  std::size_t SearchAndBuildToCr(const char* bytes, std::size_t readable, Marking marking);
+  std::size_t SearchAndBuildToLf(const char* bytes, std::size_t readable, bool bare_lf_ends,
+                                 std::size_t* lf, Marking marking);
+#ifdef VORN_HAS_AVX2
   std::size_t BuildToLfAvx2(const char* bytes, std::size_t readable, bool bare_lf_ends,
                             std::size_t* lf);
 #endif
