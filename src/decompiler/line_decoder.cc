@@ -71,7 +71,9 @@ static_assert(kPaddedSize == LineBuilder::kBlockSize, "a padded keyword is one b
 // line ends as the line loop below.
 struct LineEnds {
   ConsoleOut& console;
-  std::size_t& LineCount;
+  // Lines left before the next progress dot: a count down costs a tenth of the
+  // instructions of a line number's remainder.
+  std::size_t& lines_to_dot;
   bool ends_every_line;
   IoFailure failure;
 
@@ -80,7 +82,8 @@ struct LineEnds {
       failure = IoFailure{out.error(), site::kDecompilerWrite};
       return false;
     }
-    if (++LineCount % kProgressPeriod == 0) {
+    if (--lines_to_dot == 0) {
+      lines_to_dot = kProgressPeriod;
       if (const int error = console.Write(".")) {
         failure = IoFailure{error, site::kConsoleWrite};
         return false;
@@ -96,7 +99,7 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
   const bool ends_every_line = EndsEveryLine(settings.line_ends);
   std::string spill;
   std::string_view CompiledLine;
-  std::size_t LineCount = 0;
+  std::size_t lines_to_dot = kProgressPeriod;
   for (;;) {
     bool at_end = false;
     VORN_RETURN_IF_FAILED(InputFile.AtEnd(&at_end), site::kDecompilerAtEnd);
@@ -105,7 +108,7 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
       std::string_view lines;
       VORN_RETURN_IF_FAILED(InputFile.ReadWholeLines(&lines), site::kDecompilerRead);
       if (!lines.empty()) {
-        LineEnds line_ends{console, LineCount, ends_every_line, {}};
+        LineEnds line_ends{console, lines_to_dot, ends_every_line, {}};
         const std::size_t stop =
             settings.through_events
                 ? DecodeLinesTo(lines, settings.line_ends, out, settings.keep_unknown_codes,
@@ -119,13 +122,13 @@ IoFailure DecodeFile(TextReader& InputFile, WriterOutput& out, ConsoleOut& conso
       }
     }
     // No line end is buffered: the line goes on past the buffer, or ends the input.
-    ++LineCount;
     VORN_RETURN_IF_FAILED(InputFile.ReadLineView(&CompiledLine, &spill),
                           site::kDecompilerRead);
     DecodeLineTo(CompiledLine, out, settings.keep_unknown_codes);
     // A failed write stops the run before the next progress dot.
     VORN_RETURN_IF_FAILED(out.error(), site::kDecompilerWrite);
-    if (LineCount % kProgressPeriod == 0) {
+    if (--lines_to_dot == 0) {
+      lines_to_dot = kProgressPeriod;
       VORN_RETURN_IF_FAILED(console.Write("."), site::kConsoleWrite);
     }
     // Only the last line can lack a line end.
