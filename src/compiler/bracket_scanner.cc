@@ -8,6 +8,22 @@
 namespace vorn {
 
 #ifdef VORN_HAS_AVX2
+namespace {
+
+// The bytes of one 32-byte load that equal `byte`, as the low half of a map word.
+VORN_AVX2_FUNCTION VORN_ALWAYS_INLINE std::uint64_t Mask32(__m256i chunk, __m256i byte) {
+  return std::uint64_t{
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, byte)))};
+}
+
+// The same for a whole map word from its two loads.
+VORN_AVX2_FUNCTION VORN_ALWAYS_INLINE std::uint64_t Mask64(__m256i low, __m256i high,
+                                                           __m256i byte) {
+  return Mask32(low, byte) | Mask32(high, byte) << 32;
+}
+
+}  // namespace
+
 // Build's marking 32 bytes a load, for lines of at least 32 bytes: whole words of the
 // map from two loads, the last word from 32-byte loads that end with the line, as the
 // 16-byte marking does. Half the compares and masks of that: saves the compiler about
@@ -17,18 +33,16 @@ VORN_AVX2_FUNCTION void BracketMap::BuildAvx2(const char* bytes) {
   const __m256i open = _mm256_set1_epi8(OpenBracket);
   const __m256i close = _mm256_set1_epi8(CloseBracket);
   const __m256i lf = _mm256_set1_epi8(kLf);
-#define VORN_MASK32(chunk, byte) \
-  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, byte)))}
   std::size_t feeds = 0, word = 0;
   for (; (word + 1) * 64 <= size; ++word) {
     const __m256i* const from = reinterpret_cast<const __m256i*>(bytes + word * 64);
     const __m256i low = _mm256_loadu_si256(from), high = _mm256_loadu_si256(from + 1);
-    opens_[word] = VORN_MASK32(low, open) | VORN_MASK32(high, open) << 32;
-    closes_[word] = VORN_MASK32(low, close) | VORN_MASK32(high, close) << 32;
+    opens_[word] = Mask64(low, high, open);
+    closes_[word] = Mask64(low, high, close);
     // LFs are rare in a source: one test for both halves.
     const __m256i lfs = _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
     if (!_mm256_testz_si256(lfs, lfs)) {
-      feeds += PopCount64(VORN_MASK32(low, lf) | VORN_MASK32(high, lf) << 32);
+      feeds += PopCount64(Mask64(low, high, lf));
     }
   }
   if (word < words) {
@@ -39,25 +53,33 @@ VORN_AVX2_FUNCTION void BracketMap::BuildAvx2(const char* bytes) {
     unsigned at = 0;
     if (rest >= 32) {
       const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + start));
-      opens = VORN_MASK32(chunk, open);
-      closes = VORN_MASK32(chunk, close);
-      lfs = VORN_MASK32(chunk, lf);
+      opens = Mask32(chunk, open);
+      closes = Mask32(chunk, close);
+      lfs = Mask32(chunk, lf);
       at = 32;
     }
     if (at < rest) {
       const __m256i chunk =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + size - 32));
       const unsigned drop = static_cast<unsigned>(32 - (rest - at));
-      opens |= (VORN_MASK32(chunk, open) >> drop) << at;
-      closes |= (VORN_MASK32(chunk, close) >> drop) << at;
-      lfs |= (VORN_MASK32(chunk, lf) >> drop) << at;
+      opens |= (Mask32(chunk, open) >> drop) << at;
+      closes |= (Mask32(chunk, close) >> drop) << at;
+      lfs |= (Mask32(chunk, lf) >> drop) << at;
     }
     opens_[word] = opens;
     closes_[word] = closes;
     if (lfs != 0) feeds += PopCount64(lfs);
   }
-#undef VORN_MASK32
   line_feeds_ = feeds;
+}
+
+// Room for a line marked before its size is known: the words double. Returns how many
+// there are now.
+std::size_t BracketMap::Grow() {
+  const std::size_t room = 2 * opens_.size() + 4;
+  opens_.resize(room);
+  closes_.resize(room);
+  return room;
 }
 #endif
 
@@ -74,31 +96,27 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToCrAvx2(const char* bytes,
   const __m256i close = _mm256_set1_epi8(CloseBracket);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i cr = _mm256_set1_epi8(kCr);
-#define VORN_MASK32(chunk, byte) \
-  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, byte)))}
   std::size_t feeds = 0;
   std::size_t room = opens_.size();
   std::uint64_t* opens_at = opens_.data();
   std::uint64_t* closes_at = closes_.data();
   for (std::size_t word = 0; (word + 1) * 64 <= readable; ++word) {
     if (word == room) {
-      room = 2 * room + 4;
-      opens_.resize(room);
-      closes_.resize(room);
+      room = Grow();
       opens_at = opens_.data();
       closes_at = closes_.data();
     }
     const __m256i* const from = reinterpret_cast<const __m256i*>(bytes + word * 64);
     const __m256i low = _mm256_loadu_si256(from), high = _mm256_loadu_si256(from + 1);
-    std::uint64_t opens = VORN_MASK32(low, open) | VORN_MASK32(high, open) << 32;
-    std::uint64_t closes = VORN_MASK32(low, close) | VORN_MASK32(high, close) << 32;
+    std::uint64_t opens = Mask64(low, high, open);
+    std::uint64_t closes = Mask64(low, high, close);
     std::uint64_t lfs = 0;
     // LFs are rare in a source: one test for both halves.
     const __m256i any_lf = _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
-    if (!_mm256_testz_si256(any_lf, any_lf)) lfs = VORN_MASK32(low, lf) | VORN_MASK32(high, lf) << 32;
+    if (!_mm256_testz_si256(any_lf, any_lf)) lfs = Mask64(low, high, lf);
     const __m256i crs = _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
     if (!_mm256_testz_si256(crs, crs)) {
-      const std::uint64_t at_cr = VORN_MASK32(low, cr) | VORN_MASK32(high, cr) << 32;
+      const std::uint64_t at_cr = Mask64(low, high, cr);
       const std::uint64_t before = (at_cr & (~at_cr + 1)) - 1;  // the bits below the first
       opens_at[word] = opens & before;
       closes_at[word] = closes & before;
@@ -112,7 +130,6 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToCrAvx2(const char* bytes,
     closes_at[word] = closes;
     if (lfs != 0) feeds += PopCount64(lfs);
   }
-#undef VORN_MASK32
   return BuildToCr(bytes, readable, Marking::kSixteen);
 }
 #endif
@@ -137,8 +154,6 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToLfAvx2(const char* bytes,
   const __m256i close = _mm256_set1_epi8(CloseBracket);
   const __m256i lf = _mm256_set1_epi8(kLf);
   const __m256i cr = _mm256_set1_epi8(kCr);
-#define VORN_MASK32(chunk, byte) \
-  std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, byte)))}
   std::size_t feeds = 0;
   std::uint64_t cr_carry = 0;  // 1 when the word before ends with a CR
   std::size_t room = opens_.size();
@@ -146,22 +161,20 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToLfAvx2(const char* bytes,
   std::uint64_t* closes_at = closes_.data();
   for (std::size_t word = 0; (word + 1) * 64 <= readable; ++word) {
     if (word == room) {
-      room = 2 * room + 4;
-      opens_.resize(room);
-      closes_.resize(room);
+      room = Grow();
       opens_at = opens_.data();
       closes_at = closes_.data();
     }
     const __m256i* const from = reinterpret_cast<const __m256i*>(bytes + word * 64);
     const __m256i low = _mm256_loadu_si256(from), high = _mm256_loadu_si256(from + 1);
-    const std::uint64_t opens = VORN_MASK32(low, open) | VORN_MASK32(high, open) << 32;
-    const std::uint64_t closes = VORN_MASK32(low, close) | VORN_MASK32(high, close) << 32;
+    const std::uint64_t opens = Mask64(low, high, open);
+    const std::uint64_t closes = Mask64(low, high, close);
     const __m256i ends = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
         _mm256_or_si256(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)));
     if (!_mm256_testz_si256(ends, ends)) {
-      const std::uint64_t lfs = VORN_MASK32(low, lf) | VORN_MASK32(high, lf) << 32;
-      const std::uint64_t crs = VORN_MASK32(low, cr) | VORN_MASK32(high, cr) << 32;
+      const std::uint64_t lfs = Mask64(low, high, lf);
+      const std::uint64_t crs = Mask64(low, high, cr);
       const std::uint64_t after_cr = crs << 1 | cr_carry;
       const std::uint64_t line_ends = bare_lf_ends ? lfs : lfs & after_cr;
       if (line_ends != 0) {
@@ -183,7 +196,6 @@ VORN_AVX2_FUNCTION std::size_t BracketMap::BuildToLfAvx2(const char* bytes,
     opens_at[word] = opens;
     closes_at[word] = closes;
   }
-#undef VORN_MASK32
   return BuildToLf(bytes, readable, bare_lf_ends, lf_at, Marking::kSixteen);
 }
 #endif

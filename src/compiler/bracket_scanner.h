@@ -104,6 +104,7 @@ class BracketMap {
 #ifdef VORN_HAS_AVX2
   void BuildAvx2(const char* bytes);
   std::size_t BuildToCrAvx2(const char* bytes, std::size_t readable);
+  VORN_NOINLINE std::size_t Grow();
 #endif
   // BuildToCr and BuildToLf by a search for the line end, then Build.
   std::size_t SearchAndBuildToCr(const char* bytes, std::size_t readable, Marking marking);

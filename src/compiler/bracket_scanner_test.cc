@@ -134,6 +134,29 @@ TEST(FindBracketPair, SetsBothPositions) {
 
 // AnyOpen against a plain scan, on a line whose brackets sit at the edges of the map's
 // 64-bit words.
+// Every marking, each test holding it to the byte loop (the widest is the 16-byte one
+// where the processor lacks AVX2).
+constexpr BracketMap::Marking kMarkings[] = {
+    BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen, BracketMap::Marking::kWidest};
+
+// Whether `map` holds the words and line feeds of `expected`.
+testing::AssertionResult SameMap(const BracketMap& expected, const BracketMap& map) {
+  if (expected.words() != map.words()) {
+    return testing::AssertionFailure() << map.words() << " words, expected " << expected.words();
+  }
+  for (std::size_t word = 0; word < map.words(); ++word) {
+    if (expected.OpenWord(word) != map.OpenWord(word) ||
+        expected.CloseWord(word) != map.CloseWord(word)) {
+      return testing::AssertionFailure() << "word " << word << " differs";
+    }
+  }
+  if (expected.line_feeds() != map.line_feeds()) {
+    return testing::AssertionFailure()
+           << map.line_feeds() << " line feeds, expected " << expected.line_feeds();
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(BracketMap, AnyOpenAgreesWithAScan) {
   std::string line(300, 'x');
   for (const std::size_t at : {0, 1, 63, 64, 65, 127, 128, 200, 299}) line[at] = '[';
@@ -164,9 +187,7 @@ TEST(BracketMap, AgreesWithAByteLoop) {
     }
     // The bytes after the line are brackets: the map must not take them in.
     const std::string memory = line + "[][][][][][][][][][][][][][][][]\n\n";
-    for (const BracketMap::Marking marking :
-         {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
-          BracketMap::Marking::kWidest}) {
+    for (const BracketMap::Marking marking : kMarkings) {
       SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
       BracketMap map;
       // A map built before for a longer line first, as the compiler reuses its map.
@@ -211,20 +232,13 @@ TEST(BracketMap, BuildToCrAgreesWithASearchAndBuild) {
     SCOPED_TRACE(testing::PrintToString(memory) + " readable " + std::to_string(readable));
     BracketMap expected;
     expected.Build(std::string_view(memory.data(), size), BracketMap::Marking::kBytes);
-    for (const BracketMap::Marking marking :
-         {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
-          BracketMap::Marking::kWidest}) {
+    for (const BracketMap::Marking marking : kMarkings) {
       SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
       BracketMap map;
       // A map built before for a longer line first, as the compiler reuses its map.
       map.Build(std::string(300, '['), marking);
       ASSERT_EQ(size, map.BuildToCr(memory.data(), readable, marking));
-      ASSERT_EQ(expected.words(), map.words());
-      for (std::size_t word = 0; word < map.words(); ++word) {
-        ASSERT_EQ(expected.OpenWord(word), map.OpenWord(word)) << "word " << word;
-        ASSERT_EQ(expected.CloseWord(word), map.CloseWord(word)) << "word " << word;
-      }
-      ASSERT_EQ(expected.line_feeds(), map.line_feeds());
+      ASSERT_TRUE(SameMap(expected, map));
     }
   }
 }
@@ -252,21 +266,14 @@ TEST(BracketMap, BuildToLfAgreesWithASearchAndBuild) {
                    (bare_lf_ends ? " bare LFs end lines" : ""));
       BracketMap expected;
       expected.Build(std::string_view(memory.data(), size), BracketMap::Marking::kBytes);
-      for (const BracketMap::Marking marking :
-           {BracketMap::Marking::kBytes, BracketMap::Marking::kSixteen,
-            BracketMap::Marking::kWidest}) {
+      for (const BracketMap::Marking marking : kMarkings) {
         SCOPED_TRACE("marking " + std::to_string(static_cast<int>(marking)));
         BracketMap map;
         map.Build(std::string(300, '['), marking);
         std::size_t found = 0;
         ASSERT_EQ(size, map.BuildToLf(memory.data(), readable, bare_lf_ends, &found, marking));
         ASSERT_EQ(lf, found);
-        ASSERT_EQ(expected.words(), map.words());
-        for (std::size_t word = 0; word < map.words(); ++word) {
-          ASSERT_EQ(expected.OpenWord(word), map.OpenWord(word)) << "word " << word;
-          ASSERT_EQ(expected.CloseWord(word), map.CloseWord(word)) << "word " << word;
-        }
-        ASSERT_EQ(expected.line_feeds(), map.line_feeds());
+        ASSERT_TRUE(SameMap(expected, map));
       }
     }
   }
