@@ -149,6 +149,12 @@ class LinesWriter : public SourceWriter<Out, false> {
 // gives no event: its events do not reach the line's end.
 bool EndsInLoneHostCode(std::string_view line);
 
+// A keyword text at `next`, which has room for all of its padded bytes.
+VORN_ALWAYS_INLINE void PutText(const PaddedText& text, char*& next) {
+  std::memcpy(next, text.text, kPaddedSize);
+  next += text.size;
+}
+
 // ReadUsualEscape's findings written straight at `next` as keyword texts, which the
 // room is made for: no event is built and walked.
 struct KeywordTextSink {
@@ -159,10 +165,7 @@ struct KeywordTextSink {
   KeywordTextSink(const char* escape, char* out)
       : s(reinterpret_cast<const unsigned char*>(escape)), start(out), next(out) {}
 
-  VORN_ALWAYS_INLINE void Put(const PaddedText& text) {
-    std::memcpy(next, text.text, kPaddedSize);
-    next += text.size;
-  }
+  VORN_ALWAYS_INLINE void Put(const PaddedText& text) { PutText(text, next); }
   // A number's (at most three) digits, from the sequence itself.
   VORN_ALWAYS_INLINE void PutDigits(unsigned from, unsigned size) {
     std::memcpy(next, s + 2 + from, 4);
@@ -277,13 +280,13 @@ class LinesLoop {
             std::memcpy(next, here, kPaddedSize);
             next += 2;
           } else {
-            Put(texts.plain[static_cast<std::size_t>(keyword)], next);
+            PutText(texts.plain[static_cast<std::size_t>(keyword)], next);
           }
           pos += 2;
           continue;
         }
         if (tables.starts_code[b]) {
-          Put(texts.plain[tables.single_byte[b]], next);
+          PutText(texts.plain[tables.single_byte[b]], next);
           ++pos;
           continue;
         }
@@ -314,11 +317,6 @@ class LinesLoop {
  private:
   static constexpr std::size_t kStretchSlack = LinesWriter<Out, LineEnd>::kStretchSlack;
   static constexpr std::size_t kStretchRoom = LinesWriter<Out, LineEnd>::kStretchRoom;
-
-  VORN_ALWAYS_INLINE static void Put(const PaddedText& text, char*& next) {
-    std::memcpy(next, text.text, kPaddedSize);
-    next += text.size;
-  }
 
   // The plain run from data[*pos] on (its first byte is one of it whatever it is),
   // copied to next 16 bytes at a time as it is scanned, which saves finding its end
